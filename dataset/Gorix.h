@@ -1,0 +1,101 @@
+// One loaded stain file: its panel of controls, its drops, its scene subtree
+// and its region-of-origin estimate.
+#pragma once
+
+#include "VelmoraInterface.h"
+
+#include <osg/Geode>
+#include <osg/Group>
+#include <osg/MatrixTransform>
+#include <osg/ShapeDrawable>
+#include <osg/Vec3f>
+
+#include <string>
+#include <vector>
+
+class Drop;
+
+class Gorix : public velmora::mvTUIListener {
+public:
+    // Builds the panel, reads the file with the reader its name ends in, hangs
+    // the group below `parent` (the objects root when null), splits the drops
+    // into two sides and runs the first origin estimate.
+    Gorix(std::string fileName, osg::Group* parent);
+    // Removes the panel, deletes the drops and detaches the group.
+    ~Gorix() override;
+    Gorix(const Gorix&) = delete;
+    Gorix& operator=(const Gorix&) = delete;
+
+    // Speed, length and fluid controls re-solve speeds and recompute the
+    // trajectories and the origin; the colour button recolours the lines.
+    void tabletValueEvent(velmora::mvTUIElement* element) override;
+    // "minError" runs minimumDeviationSearch().
+    void tabletPushEvent(velmora::mvTUIElement* element) override;
+
+    void loadNFI(std::string fileName);
+    void loadNFIX(std::string fileName);
+    void loadDXF(std::string fileName);
+
+    // Estimates the region of origin from the closest approaches of pairs of
+    // trajectories; leaves the previous estimate when no pair succeeds.
+    void computeOrigin();
+    // Starts every drop so that it reaches `originSpeed` (m/s) at the source,
+    // then recomputes and reports the origin.
+    void setOriginVelocity(float originSpeed);
+    // Tries origin speeds from 3.5 to 21.5 m/s in steps of 0.05 and keeps the
+    // one whose origin estimate has the smallest deviation.
+    void minimumDeviationSearch();
+
+    velmora::mvTUIFloatSlider* velocitySlider = nullptr;       // m/s start speed, or kappa for NFIX files
+    velmora::mvTUILabel* velocityLabel = nullptr;
+    velmora::mvTUIFloatSlider* originVelocitySlider = nullptr; // m/s at the source
+    velmora::mvTUILabel* originVelocityLabel = nullptr;
+    velmora::mvTUIFloatSlider* lengthSlider = nullptr;         // m, trajectory length limit
+    velmora::mvTUILabel* lengthLabel = nullptr;
+    velmora::mvTUIColorButton* lineColorButton = nullptr;
+    velmora::mvTUILabel* lineColorLabel = nullptr;
+    velmora::mvTUILabel* originLabel = nullptr;
+    velmora::mvTUILabel* fileNameLabel = nullptr;              // its name is the file name
+    velmora::mvTUILabel* rhoLabel = nullptr;
+    velmora::mvTUIEditFloatField* rhoEdit = nullptr;           // kg/m³
+    velmora::mvTUILabel* viscosityLabel = nullptr;
+    velmora::mvTUIEditFloatField* viscosityEdit = nullptr;     // Pa·s
+    velmora::mvTUILabel* surfaceTensionLabel = nullptr;
+    velmora::mvTUIEditFloatField* surfaceTensionEdit = nullptr; // N/m
+    velmora::mvTUIButton* minErrorButton = nullptr;
+    double standardDeviation = 0.0;  // m, spread of the intersection points about `origin`
+    osg::Vec3f origin;               // m, (0, 0, 0) until an estimate succeeds
+    std::vector<Drop*> drops;        // file order; owning
+    std::vector<Drop*> upperHalfDrops;
+    std::vector<Drop*> lowerHalfDrops;
+    osg::MatrixTransform* originTransform = nullptr;
+    osg::Geode* originGeode = nullptr;
+    osg::Sphere* originSphere = nullptr;
+    osg::ShapeDrawable* originDrawable = nullptr;
+    osg::ref_ptr<osg::Group> datasetGroup;
+    float floorHeight = 0.0f;        // m
+
+    // The block of five panel rows this dataset occupies: rows 5i+1 to 5i+5.
+    int panelIndex = 0;
+    // Set by the NFIX reader: `velocitySlider` carries kappa, not a speed.
+    bool velocitySliderCarriesKappa = false;
+
+private:
+    void createPanel(const std::string& fileName);
+    void readFile(const std::string& fileName);
+    void splitSides();
+    void buildOriginMarker();
+    // Steps of a speed, length or fluid control change.
+    void applySpeedAndFluidControls(velmora::mvTUIElement* element);
+    void applyLineColor();
+    // Sets the range of originVelocitySlider from velocitySlider and the
+    // largest origin-speed offset of the drops.
+    void updateOriginVelocityRange();
+    void updateAllTrajectories();
+    void computeOriginIfEnabled();
+    void reportOrigin() const;
+
+    // Intersection points of the last estimate; kept between calls so that
+    // its storage is reused.
+    std::vector<osg::Vec3f> intersectionPoints_;
+};

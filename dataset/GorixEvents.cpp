@@ -1,0 +1,94 @@
+// A dataset's reaction to its own panel controls.
+#include "Gorix.h"
+
+#include "Drop.h"
+#include "GorixPlugin.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Scales a measured drop to its impact speed: re-solved from the stain size
+// and the current fluid controls when the stain has a size, else the speed the
+// file gave (an NFI stain).
+void applyMeasuredSpeed(Drop& drop)
+{
+    if (drop.hasStainSize()) drop.solveImpactSpeed();
+    drop.velocity.normalize();
+    drop.velocity *= static_cast<float>(drop.impactSpeed);
+}
+
+} // namespace
+
+void Gorix::tabletValueEvent(velmora::mvTUIElement* element)
+{
+    const bool speedOrFluidControl = element == lengthSlider || element == velocitySlider ||
+                                     element == originVelocitySlider || element == rhoEdit ||
+                                     element == viscosityEdit || element == surfaceTensionEdit;
+    if (speedOrFluidControl) {
+        applySpeedAndFluidControls(element);
+        return;
+    }
+    if (element == lineColorButton) applyLineColor();
+}
+
+void Gorix::applySpeedAndFluidControls(velmora::mvTUIElement* element)
+{
+    for (Drop* drop : drops) {
+        drop->lengthLimit = lengthSlider->getValue();
+        if (drop->measured) {
+            applyMeasuredSpeed(*drop);
+            continue;
+        }
+        drop->velocity.normalize();
+        if (element == velocitySlider) {
+            drop->recordVelocities = true;
+            drop->offsetPending = true;
+            drop->velocity *= velocitySlider->getValue();
+        } else {
+            drop->applyOriginVelocity(this, originVelocitySlider->getValue());
+        }
+    }
+    updateOriginVelocityRange();
+    updateAllTrajectories();
+    computeOriginIfEnabled();
+    reportOrigin();
+}
+
+void Gorix::applyLineColor()
+{
+    const osg::Vec4f color(lineColorButton->getRed(), lineColorButton->getGreen(), lineColorButton->getBlue(),
+                           lineColorButton->getAlpha());
+    for (Drop* drop : drops) {
+        drop->material->setDiffuse(osg::Material::FRONT_AND_BACK, color);
+        drop->material->setEmission(osg::Material::FRONT_AND_BACK, color);
+        drop->stateSet->setAttributeAndModes(drop->material, osg::StateAttribute::ON);
+    }
+}
+
+void Gorix::updateOriginVelocityRange()
+{
+    float largestOffset = 0.0f;
+    for (const Drop* drop : drops) largestOffset = std::max(largestOffset, drop->originSpeedOffset);
+    const float minimum = velocitySlider->getValue() - largestOffset;
+    originVelocitySlider->setMin(minimum);
+    originVelocitySlider->setMax(static_cast<float>(static_cast<double>(minimum) + 20.0));
+}
+
+void Gorix::updateAllTrajectories()
+{
+    for (Drop* drop : drops) drop->updateTrajectory();
+}
+
+void Gorix::computeOriginIfEnabled()
+{
+    if (GorixPlugin::plugin->originTypeButton->getState()) computeOrigin();
+}
+
+void Gorix::reportOrigin() const
+{
+    std::fprintf(stderr, "Origin: %f;%f;%f, standardDeviation=%f\n", static_cast<double>(origin.x()),
+                 static_cast<double>(origin.y()), static_cast<double>(origin.z()),
+                 static_cast<double>(static_cast<float>(standardDeviation)));
+}

@@ -1,0 +1,46 @@
+#include "PluginLoader.h"
+
+#include <dlfcn.h>
+
+namespace velmora {
+
+PluginLoader::~PluginLoader() { unload(); }
+
+bool PluginLoader::load(const std::string& modulePath, std::string& error)
+{
+    unload();
+    module_ = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module_) {
+        const char* reason = dlerror();
+        error = "cannot open plug-in module " + modulePath + ": " + (reason ? reason : "unknown error");
+        return false;
+    }
+    dlerror();
+    void* symbol = dlsym(module_, "mvVRPluginInit");
+    if (!symbol) {
+        error = "plug-in module " + modulePath + " has no mvVRPluginInit";
+        dlclose(module_);
+        module_ = nullptr;
+        return false;
+    }
+    const auto factory = reinterpret_cast<mvVRPluginInitFunction>(symbol);
+    plugin_ = factory();
+    if (!plugin_) {
+        error = "mvVRPluginInit of " + modulePath + " returned no plug-in";
+        dlclose(module_);
+        module_ = nullptr;
+        return false;
+    }
+    plugin_->init();
+    return true;
+}
+
+void PluginLoader::unload()
+{
+    delete plugin_;
+    plugin_ = nullptr;
+    if (module_) dlclose(module_);
+    module_ = nullptr;
+}
+
+} // namespace velmora

@@ -1,0 +1,132 @@
+#include "CommandLine.h"
+
+namespace headless {
+namespace {
+
+// Splits "[FILE:]NAME" at the last colon; FILE is empty without one.
+void splitTarget(const std::string& target, std::string& file, std::string& name)
+{
+    const size_t colon = target.rfind(':');
+    if (colon == std::string::npos) {
+        file.clear();
+        name = target;
+        return;
+    }
+    file = target.substr(0, colon);
+    name = target.substr(colon + 1);
+}
+
+bool parseSet(const std::string& argument, Action& action, std::string& error)
+{
+    const size_t equals = argument.find('=');
+    if (equals == std::string::npos) {
+        error = "--set needs NAME=VALUE or FILE:NAME=VALUE, got '" + argument + "'";
+        return false;
+    }
+    action.kind = Action::Kind::Set;
+    splitTarget(argument.substr(0, equals), action.file, action.name);
+    action.value = argument.substr(equals + 1);
+    if (action.name.empty()) {
+        error = "--set without a control name: '" + argument + "'";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error)
+{
+    for (int k = 1; k < argc; ++k) {
+        const std::string argument = argv[k];
+        const bool hasValue = k + 1 < argc;
+        auto takeValue = [&](std::string& into) {
+            if (!hasValue) {
+                error = argument + " needs a value";
+                return false;
+            }
+            into = argv[++k];
+            return true;
+        };
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--tab") {
+            options.printTab = true;
+        } else if (argument == "--json") {
+            options.printJson = true;
+        } else if (argument == "--plugin") {
+            if (!takeValue(options.pluginPath)) return false;
+        } else if (argument == "--set") {
+            std::string text;
+            if (!takeValue(text)) return false;
+            Action action;
+            if (!parseSet(text, action, error)) return false;
+            options.actions.push_back(action);
+        } else if (argument == "--press") {
+            std::string text;
+            if (!takeValue(text)) return false;
+            Action action;
+            action.kind = Action::Kind::Press;
+            splitTarget(text, action.file, action.name);
+            options.actions.push_back(action);
+        } else if (argument == "--unload") {
+            Action action;
+            action.kind = Action::Kind::Unload;
+            if (!takeValue(action.file)) return false;
+            options.actions.push_back(action);
+        } else if (argument == "--truth") {
+            std::string path;
+            if (!takeValue(path)) return false;
+            options.truthFiles.push_back(path);
+        } else if (argument == "--scene") {
+            if (!takeValue(options.scenePath)) return false;
+        } else if (argument == "--snapshot") {
+            if (!takeValue(options.snapshotPath)) return false;
+        } else if (argument.size() > 1 && argument[0] == '-' && argument[1] == '-') {
+            error = "unknown option " + argument;
+            return false;
+        } else {
+            Action action;
+            action.kind = Action::Kind::Load;
+            action.file = argument;
+            options.actions.push_back(action);
+        }
+    }
+    return true;
+}
+
+const char* usageText()
+{
+    return "usage: velmora-headless [ACTION | OPTION]...\n"
+           "Plays the Velmora host on a shell: loads the stain plug-in, opens stain files\n"
+           "through its file handlers and delivers tablet events, in the order given.\n"
+           "\n"
+           "Actions:\n"
+           "  FILE                      open FILE (.nfi, .nfix, .gorixdxf) with a null parent\n"
+           "  --set NAME=VALUE          change a control of the global tab, found by its text:\n"
+           "                            \"Air Resistance=off\", angleEdit=10, originVelocity=12\n"
+           "                            (toggles take on/off)\n"
+           "  --set FILE:NAME=VALUE     change a control of FILE's panel: velocity,\n"
+           "                            originVelocity, length, rhoEdit, viscosityEdit,\n"
+           "                            surfaceTensionEdit, lineColor=R,G,B,A\n"
+           "  --press NAME              press a push button of the global tab (wrteResults)\n"
+           "  --press FILE:NAME         press a push button of FILE's panel (minError)\n"
+           "  --unload FILE             close FILE\n"
+           "\n"
+           "Options:\n"
+           "  --plugin PATH             the plug-in module (default: libgorix.so beside this program)\n"
+           "  --truth FILE              a truth file (JSON with \"source\":[x,y,z]) of a simulated\n"
+           "                            pattern; also found beside each loaded FILE as FILE.truth.json\n"
+           "  --scene OUT.osgt          at the end, write the objects root to a scene file\n"
+           "  --snapshot OUT.png        at the end, render the scene offscreen in four views\n"
+           "  --tab                     at the end, print the tab: row, column, kind, text, value\n"
+           "  --json                    at the end, print the state as JSON instead of label lines\n"
+           "  --help                    print this text\n"
+           "\n"
+           "Default output: one line \"FILE: LABEL\" per live dataset in load order, LABEL being\n"
+           "its origin label. The plug-in's diagnostics go to standard error.\n"
+           "Exit status: 0; 1 when the plug-in cannot be loaded; 2 for a usage error (unknown\n"
+           "option, control or dataset, a value that does not fit the control).\n";
+}
+
+} // namespace headless

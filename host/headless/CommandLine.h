@@ -1,0 +1,36 @@
+// The command line of velmora-headless: actions in the order given, and what
+// to print at the end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace headless {
+
+struct Action {
+    enum class Kind { Load, Set, Press, Unload };
+    Kind kind = Kind::Load;
+    std::string file;  // the dataset's file (Load, Unload; Set and Press on a panel)
+    std::string name;  // the control's text (Set, Press)
+    std::string value; // the value text (Set)
+    bool onPanel() const { return !file.empty(); }
+};
+
+struct Options {
+    std::string pluginPath; // empty: the module beside the program
+    std::vector<Action> actions;
+    std::vector<std::string> truthFiles;
+    std::string scenePath;
+    std::string snapshotPath;
+    bool printTab = false;
+    bool printJson = false;
+    bool help = false;
+};
+
+// Parses the arguments; false with `error` naming the problem.
+bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error);
+
+// The text of --help.
+const char* usageText();
+
+} // namespace headless

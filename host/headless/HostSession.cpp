@@ -1,0 +1,144 @@
+#include "HostSession.h"
+
+#include "UserEvents.h"
+
+#include <climits>
+#include <cstdio>
+#include <unistd.h>
+
+namespace headless {
+namespace {
+
+constexpr int kRowsPerPanel = 5;
+constexpr int kFileNameColumn = 3;
+constexpr int kFileNameRowInPanel = 2; // rows 1 to 5 of the block
+
+bool isLabel(const velmora::mvTUIElement& element) { return std::string(element.getKind()) == "label"; }
+
+// The file-name label of the panel of `file`: the newest one, which belongs
+// to the dataset registered under that name.
+const velmora::mvTUIElement* fileNameLabel(const std::vector<velmora::mvTUIElement*>& controls, const std::string& file)
+{
+    const velmora::mvTUIElement* newest = nullptr;
+    for (const velmora::mvTUIElement* control : controls) {
+        const bool matches = isLabel(*control) && control->getColumn() == kFileNameColumn &&
+                             control->getRow() % kRowsPerPanel == kFileNameRowInPanel && control->getName() == file;
+        if (matches && (!newest || control->getID() > newest->getID())) newest = control;
+    }
+    return newest;
+}
+
+// A control with this text in rows first to last; a control that reports
+// values or presses wins over a caption label of the same text.
+velmora::mvTUIElement* controlNamed(const std::vector<velmora::mvTUIElement*>& controls, const std::string& name,
+                                    int firstRow, int lastRow)
+{
+    velmora::mvTUIElement* label = nullptr;
+    for (velmora::mvTUIElement* control : controls) {
+        if (control->getRow() < firstRow || control->getRow() > lastRow || control->getName() != name) continue;
+        if (!isLabel(*control)) return control;
+        label = control;
+    }
+    return label;
+}
+
+} // namespace
+
+std::string defaultPluginPath()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "libgorix.so";
+    path[length] = '\0';
+    std::string directory(path);
+    const size_t slash = directory.rfind('/');
+    directory = slash == std::string::npos ? "." : directory.substr(0, slash);
+    return directory + "/libgorix.so";
+}
+
+bool HostSession::loadPlugin(const std::string& modulePath, std::string& error)
+{
+    return loader_.load(modulePath, error);
+}
+
+void HostSession::unloadPlugin() { loader_.unload(); }
+
+velmora::mvTUIElement* HostSession::pluginTab() const
+{
+    if (!plugin()) return nullptr;
+    velmora::mvVRTui* tablet = velmora::mvVRTui::instance();
+    for (velmora::mvTUIElement* child : tablet->childrenOf(tablet->topFolder->getID()))
+        if (std::string(child->getKind()) == "tab" && child->getName() == plugin()->getName()) return child;
+    return nullptr;
+}
+
+velmora::mvTUIElement* HostSession::findControl(const Action& action, std::string& error) const
+{
+    const velmora::mvTUIElement* tab = pluginTab();
+    if (!tab) {
+        error = "the plug-in shows no tab";
+        return nullptr;
+    }
+    const std::vector<velmora::mvTUIElement*> controls = velmora::mvVRTui::instance()->childrenOf(tab->getID());
+    int firstRow = 0;
+    int lastRow = 0;
+    if (action.onPanel()) {
+        const velmora::mvTUIElement* label = fileNameLabel(controls, action.file);
+        if (!label) {
+            error = "no dataset is loaded as '" + action.file + "'";
+            return nullptr;
+        }
+        firstRow = label->getRow() - kFileNameRowInPanel + 1;
+        lastRow = firstRow + kRowsPerPanel - 1;
+    }
+    velmora::mvTUIElement* control = controlNamed(controls, action.name, firstRow, lastRow);
+    if (!control || isLabel(*control)) {
+        error = "no control '" + action.name + "' on " + (action.onPanel() ? "the panel of " + action.file : "the global tab");
+        return nullptr;
+    }
+    return control;
+}
+
+bool HostSession::perform(const Action& action, std::string& error)
+{
+    velmora::mvVRFileManager& files = *velmora::mvVRFileManager::instance();
+    switch (action.kind) {
+    case Action::Kind::Load:
+        if (!files.findHandler(action.file)) {
+            error = "no file handler takes '" + action.file + "'";
+            return false;
+        }
+        files.loadFile(action.file.c_str(), nullptr);
+        return true;
+    case Action::Kind::Unload:
+        if (files.unloadFile(action.file.c_str()) != 0)
+            std::fprintf(stderr, "velmora-headless: %s was not loaded\n", action.file.c_str());
+        return true;
+    case Action::Kind::Set: {
+        velmora::mvTUIElement* control = findControl(action, error);
+        if (!control) return false;
+        if (control->isPushButton()) {
+            error = "'" + action.name + "' is a push button: use --press";
+            return false;
+        }
+        if (!velmora::deliverValueChange(control, action.value)) {
+            error = "'" + action.value + "' is not a value for '" + action.name + "'";
+            return false;
+        }
+        return true;
+    }
+    case Action::Kind::Press: {
+        velmora::mvTUIElement* control = findControl(action, error);
+        if (!control) return false;
+        if (!control->isPushButton()) {
+            error = "'" + action.name + "' is not a push button: use --set";
+            return false;
+        }
+        velmora::deliverPush(control);
+        return true;
+    }
+    }
+    return true;
+}
+
+} // namespace headless

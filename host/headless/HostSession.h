@@ -1,0 +1,35 @@
+// One run of the headless host: the loaded plug-in and the user's actions on
+// its files and controls, seen through the tablet and the file manager.
+#pragma once
+
+#include "CommandLine.h"
+#include "PluginLoader.h"
+
+#include <string>
+
+namespace headless {
+
+class HostSession {
+public:
+    // Loads the plug-in module; false with `error` when it cannot be loaded.
+    bool loadPlugin(const std::string& modulePath, std::string& error);
+    // Unloads the plug-in (deletes it and closes the module).
+    void unloadPlugin();
+    // Runs one action; false with `error` for a usage error (unknown file,
+    // control or value).
+    bool perform(const Action& action, std::string& error);
+
+    velmora::mvVRPlugin* plugin() const { return loader_.plugin(); }
+    // The plug-in's tab on the tablet, or null.
+    velmora::mvTUIElement* pluginTab() const;
+
+private:
+    velmora::mvTUIElement* findControl(const Action& action, std::string& error) const;
+
+    velmora::PluginLoader loader_;
+};
+
+// The module built beside the running program.
+std::string defaultPluginPath();
+
+} // namespace headless

@@ -1,0 +1,34 @@
+#include "StainDirection.h"
+
+#include <osg/Matrixd>
+
+#include <cmath>
+
+namespace stain {
+namespace {
+constexpr double kPi = 3.141592653589793;
+
+osg::Vec3f directionFromAngles(double alpha, double beta)
+{
+    return osg::Vec3f(static_cast<float>(std::sin(alpha)), static_cast<float>(-std::sin(beta) * std::cos(alpha)),
+                      static_cast<float>(-std::cos(beta) * std::cos(alpha)));
+}
+} // namespace
+
+float degreesToRadians(float degrees) { return static_cast<float>(static_cast<double>(degrees) / 180.0 * kPi); }
+
+osg::Vec3f inFrameDirection(float alpha, float beta) { return directionFromAngles(alpha, beta); }
+
+osg::Vec3f inFrameDirectionFlat(float alpha, float beta)
+{
+    return directionFromAngles(static_cast<double>(alpha) + kPi / 2.0, beta);
+}
+
+osg::Vec3f turnAboutVertical(const osg::Vec3f& direction, float theta)
+{
+    osg::Matrixd turn;
+    turn.makeRotate(static_cast<double>(theta), osg::Vec3f(0.0f, 0.0f, 1.0f));
+    return osg::Matrixd::transform3x3(turn, direction);
+}
+
+} // namespace stain

@@ -1,0 +1,23 @@
+#include "StainLine.h"
+
+#include <cassert>
+#include <cstdio>
+
+namespace stain {
+
+bool readNumbers(const char* line, float* values, int count)
+{
+    assert(count == 7 || count == 8);
+    float v[8] = {};
+    const int read = std::sscanf(line, "%f %f %f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+    if (read < count) return false;
+    for (int k = 0; k < count; ++k) values[k] = v[k];
+    return true;
+}
+
+void reportSkippedLine(const std::string& fileName, int lineNumber, int count)
+{
+    std::fprintf(stderr, "%s:%d: stain line skipped: expected %d numbers\n", fileName.c_str(), lineNumber, count);
+}
+
+} // namespace stain

@@ -1,0 +1,68 @@
+// The plug-in object: the global tab, the file handlers and the registry of
+// loaded datasets.
+#pragma once
+
+#include "VelmoraInterface.h"
+
+#include <list>
+#include <map>
+#include <string>
+
+class Gorix;
+
+class GorixPlugin : public velmora::mvVRPlugin, public velmora::mvTUIListener {
+public:
+    GorixPlugin();
+    ~GorixPlugin() override;
+    GorixPlugin(const GorixPlugin&) = delete;
+    GorixPlugin& operator=(const GorixPlugin&) = delete;
+
+    // Hangs trajectoriesGroup below the host's objects root; always true.
+    bool init() override;
+    void preFrame() override;
+
+    // Creates a dataset for the file and registers it under its name (a
+    // dataset already registered under that name stays alive in `datasets`).
+    // Always 0.
+    int loadDataset(const char* fileName, osg::Group* parent);
+    // Deletes the dataset registered under the name; 1 when there is none.
+    int unloadDataset(const char* fileName);
+
+    // Global controls: recompute every dataset, or hand on the origin speed.
+    void tabletValueEvent(velmora::mvTUIElement* element) override;
+    // "wrteResults" writes the results file.
+    void tabletPushEvent(velmora::mvTUIElement* element) override;
+
+    // Writes res<N>.csv into the current directory, N the origin speed field
+    // truncated to an int.
+    void writeResults();
+
+    // The lowest block of panel rows (0, 1, 2, ...) that no live dataset uses.
+    int lowestFreePanelIndex() const;
+
+    // The load and unload callbacks of every file handler record.
+    static int loadStainFile(const char* fileName, osg::Group* parent);
+    static int unloadStainFile(const char* fileName);
+
+    velmora::mvTUITab* tab = nullptr;
+    velmora::mvTUIToggleButton* airResistanceButton = nullptr;
+    velmora::mvTUIToggleButton* originTypeButton = nullptr;
+    velmora::mvTUIToggleButton* ignoreUpwardButton = nullptr;
+    velmora::mvTUIToggleButton* allToAllButton = nullptr;
+    velmora::mvTUILabel* angleLabel = nullptr;
+    velmora::mvTUIEditFloatField* angleEdit = nullptr;       // degrees
+    velmora::mvTUIButton* writeResultsButton = nullptr;
+    velmora::mvTUIEditFloatField* originVelocityEdit = nullptr; // m/s
+    osg::ref_ptr<osg::Group> trajectoriesGroup;
+    // File name, exactly as the host passed it, to the dataset last loaded
+    // under it; byte-wise order.
+    std::map<std::string, Gorix*> datasetsByName;
+    // Every live dataset in load order; owning.
+    std::list<Gorix*> datasets;
+
+    static GorixPlugin* plugin;
+    static const velmora::FileHandler fileHandlers[3];
+
+private:
+    void recomputeAllDatasets();
+};
