@@ -1,0 +1,75 @@
+// Simulated bloodstain patterns with a known origin: drops launched from a
+// source point, flown forward in time under gravity and air drag until they
+// hit a wall or the floor, and the stains they leave, measured as the stain
+// files record them.
+//
+// Units: metres, seconds, m/s, kg/m³, Pa·s, N/m; angles in degrees where the
+// names say so. z points up.
+#pragma once
+
+#include <osg/Vec3d>
+
+#include <string>
+#include <vector>
+
+namespace stainsim {
+
+// A plane that stops drops: a vertical wall or a horizontal floor.
+struct Surface {
+    osg::Vec3d point;  // m, any point of the plane
+    osg::Vec3d normal; // unit, pointing into the room (toward the source)
+};
+
+struct Fluid {
+    double density = 1055.0;      // kg/m³
+    double viscosity = 0.005;     // Pa·s
+    double surfaceTension = 0.06; // N/m
+    float kappa = 0.15f;          // stain volume / drop volume
+};
+
+struct PatternSpec {
+    osg::Vec3d source{0.0, 0.0, 1.0}; // m
+    int dropCount = 20;
+    unsigned seed = 1;
+    std::vector<Surface> surfaces;       // walls and floors; the first surface hit stops a drop
+    double minSpeed = 2.0;               // m/s at launch
+    double maxSpeed = 6.0;               // m/s at launch, kept below the break-up speed
+    double minDiameter = 0.0005;         // m
+    double maxDiameter = 0.002;          // m
+    double fixedDiameter = 0.0;          // m; > 0 gives every drop this diameter
+    Fluid fluid;
+    bool airResistance = true;
+    double angleNoiseDegrees = 0.0;      // standard deviation of the noise on α and β
+    double widthNoisePercent = 0.0;      // standard deviation of the noise on the width, % of it
+    double maxPathLength = 1.8;          // m; drops whose flight to a surface is longer are drawn again
+};
+
+// One stain and the measurements a stain file records of it.
+struct Stain {
+    osg::Vec3d position;       // m, on the surface
+    osg::Vec3d impactVelocity; // m/s at impact, pointing into the surface
+    double diameter = 0.0;     // m
+    int surface = -1;          // index into PatternSpec::surfaces
+    bool onFloor = false;      // horizontal surface (NFIX "flat" stains)
+    double alphaDegrees = 0.0; // impact angle, as an NFIX/NFI line gives it (noise applied)
+    double betaDegrees = 0.0;  // direction angle (noise applied)
+    double thetaDegrees = 0.0; // turn of the stain's frame about the vertical axis
+    double widthMillimetres = 0.0; // from the spreading model (noise applied)
+    double volumeValue = 0.0;  // kappa × drop volume in mm³
+    double impactSpeed = 0.0;  // m/s
+    double pathLength = 0.0;   // m flown from the source
+};
+
+// Flies `spec.dropCount` drops from the source and returns their stains.
+// Deterministic for a given spec (seed included). Drops that hit no surface
+// within the path limit are drawn again, a bounded number of times.
+std::vector<Stain> simulatePattern(const PatternSpec& spec);
+
+// Ready-made patterns, used by the examples, the tests and the benchmarks.
+// One wall: the plane x = 0 (normal +x), source at (1, 0.2, 1.2).
+PatternSpec oneWallPattern(int dropCount, unsigned seed);
+// Two walls at a right angle: x = 0 (normal +x) and y = 0 (normal +y), source
+// at (0.9, 0.8, 1.1).
+PatternSpec twoWallPattern(int dropCount, unsigned seed);
+
+} // namespace stainsim
