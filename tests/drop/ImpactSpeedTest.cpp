@@ -1,0 +1,84 @@
+// The impact speed solved from a stain's width and the drop it came from.
+#include "ImpactSpeedSolver.h"
+#include "PluginFixture.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+TEST(DropDiameter, FixedDropFromTheDxfStainValues)
+{
+    const double diameter = impact::dropDiameter(0.11842, 0.15f);
+    EXPECT_NEAR(diameter, 0.0011467, 1e-7);
+    EXPECT_NEAR(impact::fixedDropDiameter(), diameter, 1e-15);
+}
+
+// Widths made by the spreading model at a known speed solve back to it.
+struct RoundTrip {
+    double speed;      // m/s
+    double alphaDegrees;
+    double diameter;   // m
+};
+
+class SpreadRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(SpreadRoundTrip, SolvesBackToTheSpeedInAFewIterations)
+{
+    const RoundTrip& c = GetParam();
+    const double s = std::sin(c.alphaDegrees * kPi / 180.0);
+    const double width = c.diameter * impact::spreadRatio(c.speed, s, c.diameter, 1055.0, 0.005, 0.06);
+    const impact::SpeedSolution solution = impact::solveSpreadEquation(s, width, c.diameter, 1055.0, 0.005, 0.06);
+    EXPECT_TRUE(solution.converged);
+    EXPECT_NEAR(solution.speed, c.speed, 1e-4 * c.speed);
+    EXPECT_LT(solution.iterations, 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stains, SpreadRoundTrip,
+                         ::testing::Values(RoundTrip{1.5, 80.0, 0.0005}, RoundTrip{6.0, 30.0, 0.0011467},
+                                           RoundTrip{12.0, 15.0, 0.002}, RoundTrip{21.9, 60.0, 0.0011467},
+                                           RoundTrip{0.3, 89.0, 0.001}, RoundTrip{40.0, 5.0, 0.0015}));
+
+TEST(SpreadEquation, OneUpdateEvenWhenTheStartIsWithinTolerance)
+{
+    const double d = 0.001;
+    const double width = d * impact::spreadRatio(5.0, 0.5, d, 1055.0, 0.005, 0.06);
+    const impact::SpeedSolution solution = impact::solveSpreadEquation(0.5, width, d, 1055.0, 0.005, 0.06);
+    EXPECT_EQ(solution.iterations, 1);
+    EXPECT_TRUE(solution.converged);
+    EXPECT_NEAR(solution.speed, 5.0, 1e-9);
+}
+
+TEST(SpreadEquation, GrazingStainHasNoSpeed)
+{
+    // sin α = 0: no spread at any speed; the iterate is not a number.
+    const impact::SpeedSolution solution = impact::solveSpreadEquation(0.0, 0.003, 0.001, 1055.0, 0.005, 0.06);
+    EXPECT_FALSE(solution.converged);
+    EXPECT_FALSE(std::isfinite(solution.speed));
+}
+
+class SolveImpactSpeedTest : public testsupport::PluginFixture {};
+
+TEST_F(SolveImpactSpeedTest, ReadsTheFluidControlsAtEveryCallAndReportsFailure)
+{
+    Gorix* dataset = openText("one.nfix", "0.11842 3.8 60 0 0 0 0 1\n");
+    ASSERT_NE(dataset, nullptr);
+    ASSERT_EQ(dataset->drops.size(), 1u);
+    Drop& drop = *dataset->drops.front();
+    const double speed = drop.impactSpeed;
+    EXPECT_NEAR(drop.diameter, 0.0011467, 1e-7);
+    EXPECT_GT(speed, 0.0);
+
+    dataset->rhoEdit->setValue(900.0f);
+    drop.solveImpactSpeed();
+    EXPECT_EQ(drop.density, 900.0);
+    EXPECT_NE(drop.impactSpeed, speed);
+
+    drop.impactAngle = 0.0;
+    testing::internal::CaptureStderr();
+    drop.solveImpactSpeed();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not solve the velocity equation\n");
+}
+
+} // namespace

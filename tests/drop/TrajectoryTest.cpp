@@ -1,0 +1,208 @@
+// The back-traced flight: Euler steps against the closed form, the break-up
+// cap, the stopping rules and the drops that get no path.
+#include "DropBuilders.h"
+#include "FlightPhysics.h"
+#include "ImpactSpeedSolver.h"
+#include "PluginFixture.h"
+
+#include <cmath>
+
+namespace {
+
+using testsupport::addDrop;
+using testsupport::DropSpec;
+
+class TrajectoryTest : public testsupport::PluginFixture {
+protected:
+    void SetUp() override
+    {
+        PluginFixture::SetUp();
+        dataset = openText("empty.nfi", "");
+        ASSERT_NE(dataset, nullptr);
+    }
+    void setAirResistance(bool on) { plugin->airResistanceButton->setState(on); }
+
+    Gorix* dataset = nullptr;
+};
+
+// Without drag the Euler scheme (velocity first) has a closed form after n
+// steps: z_n = z0 + n dt vz0 - g dt² n (n + 1) / 2, and x grows by vx dt a step.
+TEST_F(TrajectoryTest, FreeFallMatchesTheClosedFormAndConvergesWithTheStep)
+{
+    setAirResistance(false);
+    double previousError = 0.0;
+    for (float speed : {2.0f, 8.0f}) { // dt = 0.01 m / speed: two step sizes
+        DropSpec spec;
+        spec.position.set(0.0f, 0.0f, 1.0f);
+        spec.velocity = osg::Vec3f(0.6f, 0.0f, 0.8f) * speed;
+        spec.lengthLimit = 1.0f;
+        Drop* drop = addDrop(*dataset, spec);
+        const double dt = static_cast<float>(0.01 / speed);
+        const osg::Vec3Array& points = *drop->points;
+        ASSERT_GT(points.size(), 10u);
+        double worstEulerError = 0.0;
+        double worstContinuousError = 0.0;
+        for (size_t n = 1; n < points.size(); ++n) {
+            const double t = n * dt;
+            const double eulerZ = 1.0 + t * 0.8 * speed - 9.81 * dt * dt * n * (n + 1) / 2.0;
+            const double exactZ = 1.0 + t * 0.8 * speed - 9.81 * t * t / 2.0;
+            worstEulerError = std::max(worstEulerError, std::fabs(points[n].z() - eulerZ));
+            worstContinuousError = std::max(worstContinuousError, std::fabs(points[n].z() - exactZ));
+            EXPECT_NEAR(points[n].x(), t * 0.6 * speed, 1e-4) << "horizontal speed must stay constant";
+        }
+        EXPECT_LT(worstEulerError, 1e-4) << "speed " << speed;
+        // The scheme's own error against free fall is first order in dt.
+        if (previousError > 0.0) {
+            EXPECT_LT(worstContinuousError, previousError);
+        }
+        previousError = worstContinuousError;
+        EXPECT_LT(worstContinuousError, 9.81 * dt * 1.0 / speed + 1e-4);
+    }
+}
+
+TEST_F(TrajectoryTest, AirDragAddsSpeedGoingBackInTime)
+{
+    setAirResistance(true);
+    DropSpec spec;
+    spec.position.set(0.0f, 0.0f, 1.0f);
+    spec.velocity.set(4.0f, 0.0f, 0.0f);
+    Drop* drop = addDrop(*dataset, spec);
+    const osg::Vec3Array& velocities = *drop->pointVelocities;
+    ASSERT_GT(velocities.size(), 10u);
+    EXPECT_GT(velocities.back().x(), velocities.front().x()) << "drag acts along the flight backwards in time";
+    for (size_t k = 1; k < velocities.size(); ++k) EXPECT_GE(velocities[k].length(), velocities[k - 1].length() - 1e-5f);
+}
+
+TEST_F(TrajectoryTest, SpeedIsCappedAtTheBreakUpSpeedAndColouredRed)
+{
+    setAirResistance(false);
+    const double breakUp = flight::breakUpSpeed(0.06, impact::fixedDropDiameter());
+    EXPECT_NEAR(breakUp, 22.05, 0.01);
+
+    DropSpec spec;
+    spec.position.set(0.0f, 0.0f, 60.0f);
+    spec.velocity.set(0.0f, 0.0f, -6.0f);
+    spec.lengthLimit = 5.0f;
+    dataset->lengthSlider->setValue(5.0f);
+    Drop* slow = addDrop(*dataset, spec);
+    for (const osg::Vec4f& color : *slow->pointColors) EXPECT_NE(color, osg::Vec4f(1, 0, 0, 1)) << "6 m/s never reaches break-up in 5 m";
+
+    spec.velocity.set(0.0f, 0.0f, -30.0f);
+    Drop* fast = addDrop(*dataset, spec);
+    EXPECT_EQ(fast->pointColors->front(), osg::Vec4f(1, 0, 0, 1)) << "a start at or above break-up is red";
+    for (size_t k = 1; k < fast->pointVelocities->size(); ++k) {
+        EXPECT_LE((*fast->pointVelocities)[k].length(), breakUp * (1.0 + 1e-6));
+        EXPECT_EQ((*fast->pointColors)[k], osg::Vec4f(1, 0, 0, 1));
+    }
+}
+
+TEST_F(TrajectoryTest, PathStopsAtTheLengthLimitOrBelowTheFloorWithinOneStep)
+{
+    setAirResistance(true);
+    DropSpec spec;
+    spec.position.set(0.0f, 0.0f, 0.5f);
+    spec.velocity.set(0.0f, 3.0f, -1.0f);
+    spec.lengthLimit = 0.4f;
+    Drop* limited = addDrop(*dataset, spec);
+    EXPECT_GE(limited->cumulativeLengths.back(), 0.4f - 1e-4f);
+    EXPECT_LT(limited->cumulativeLengths[limited->cumulativeLengths.size() - 2], 0.4f);
+
+    spec.lengthLimit = 5.0f;
+    Drop* falling = addDrop(*dataset, spec);
+    const osg::Vec3Array& points = *falling->points;
+    EXPECT_LT(points.back().z(), dataset->floorHeight) << "the first point below the floor is the last";
+    EXPECT_GE(points[points.size() - 2].z(), dataset->floorHeight);
+    EXPECT_EQ(falling->drawArrays->getCount(), static_cast<GLsizei>(points.size()));
+}
+
+// Drops whose path is only the stain, or nothing at all.
+struct ShortPathCase {
+    const char* name;
+    osg::Vec3f position;
+    osg::Vec3f velocity;
+    float lengthLimit;
+    bool ignoreUpward;
+    GLsizei drawCount;
+};
+
+class ShortPathTest : public TrajectoryTest, public ::testing::WithParamInterface<ShortPathCase> {};
+
+TEST_P(ShortPathTest, DrawsOnlyWhatItShould)
+{
+    const ShortPathCase& c = GetParam();
+    plugin->ignoreUpwardButton->setState(c.ignoreUpward);
+    DropSpec spec;
+    spec.position = c.position;
+    spec.velocity = c.velocity;
+    spec.lengthLimit = c.lengthLimit;
+    Drop* drop = addDrop(*dataset, spec);
+    EXPECT_EQ(drop->drawArrays->getCount(), c.drawCount);
+    EXPECT_EQ(drop->points->size(), static_cast<size_t>(c.drawCount));
+    EXPECT_EQ(drop->geode->getNumDrawables(), 1u) << "the line exists even when it is empty";
+}
+
+const float kNaN = std::nanf("");
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, ShortPathTest,
+    ::testing::Values(ShortPathCase{"zeroLength", {0, 0, 1}, {1, 0, 0}, 0.0f, false, 1},
+                      ShortPathCase{"negativeLength", {0, 0, 1}, {1, 0, 0}, -1.0f, false, 1},
+                      ShortPathCase{"belowFloor", {0, 0, -0.1f}, {1, 0, 0}, 2.0f, false, 1},
+                      ShortPathCase{"atRest", {0, 0, 1}, {0, 0, 0}, 2.0f, false, 1},
+                      ShortPathCase{"speedNotANumber", {0, 0, 1}, {kNaN, 0, 0}, 2.0f, false, 1},
+                      ShortPathCase{"upwardIgnored", {0, 0, 1}, {0, 1, 1}, 2.0f, true, 0}),
+    [](const ::testing::TestParamInfo<ShortPathCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TrajectoryTest, UpwardDropHasItsFullPathWhenNotIgnored)
+{
+    plugin->ignoreUpwardButton->setState(false);
+    DropSpec spec;
+    spec.position.set(0.0f, 0.0f, 1.0f);
+    spec.velocity.set(0.0f, 1.0f, 1.0f);
+    EXPECT_GT(addDrop(*dataset, spec)->points->size(), 50u);
+}
+
+TEST_F(TrajectoryTest, HugeStartSpeedEndsAfterAHundredThousandPoints)
+{
+    DropSpec spec;
+    spec.position.set(0.0f, 0.0f, 1.0f);
+    spec.velocity.set(1e9f, 0.0f, 0.0f); // capped to ~22 m/s at a time step made for 1e9 m/s
+    spec.lengthLimit = 5.0f;
+    Drop* drop = addDrop(*dataset, spec);
+    EXPECT_EQ(drop->points->size(), 100000u);
+}
+
+TEST_F(TrajectoryTest, VelocitiesAreRecordedOnlyWhenAsked)
+{
+    DropSpec spec;
+    spec.position.set(0.0f, 0.0f, 1.0f);
+    spec.velocity.set(3.0f, 0.0f, 0.0f);
+    Drop* drop = addDrop(*dataset, spec);
+    EXPECT_FALSE(drop->recordVelocities);
+    ASSERT_EQ(drop->pointVelocities->size(), drop->points->size());
+    const osg::Vec3f recordedLast = drop->pointVelocities->back();
+
+    drop->lengthLimit = 0.5f;
+    drop->updateTrajectory();
+    EXPECT_NE(drop->pointVelocities->size(), drop->points->size()) << "not recording keeps the old samples";
+    EXPECT_EQ(drop->pointVelocities->back(), recordedLast);
+
+    drop->recordVelocities = true;
+    drop->updateTrajectory();
+    EXPECT_EQ(drop->pointVelocities->size(), drop->points->size());
+}
+
+TEST_F(TrajectoryTest, LineColourAppliesAtTheNextUpdate)
+{
+    DropSpec spec;
+    spec.position.set(0.0f, 0.0f, 1.0f);
+    spec.velocity.set(3.0f, 0.0f, 0.0f);
+    Drop* drop = addDrop(*dataset, spec);
+    EXPECT_EQ(drop->pointColors->front(), osg::Vec4f(1.0f, 0.9f, 1.0f, 1.0f));
+    dataset->lineColorButton->setColor(0.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_EQ(drop->pointColors->front(), osg::Vec4f(1.0f, 0.9f, 1.0f, 1.0f));
+    drop->updateTrajectory();
+    EXPECT_EQ(drop->pointColors->front(), osg::Vec4f(0.0f, 1.0f, 0.0f, 1.0f));
+}
+
+} // namespace
