@@ -4,7 +4,7 @@ SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-sanitize run test test-normal test-sanitize bench fuzz clean
+.PHONY: all deps build build-sanitize build-fuzz run test test-normal test-sanitize bench fuzz clean
 
 all: build
 
@@ -33,6 +33,19 @@ test-normal: build
 test-sanitize: build-sanitize
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS)
+
+# The stain file fuzzers (clang, libFuzzer), each run for SECONDS seconds:
+# make fuzz SECONDS=300. See scripts/fuzz.sh for where findings land.
+FUZZ_DIR ?= build-fuzz
+SECONDS ?= 300
+
+build-fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DGORIX_FUZZ=ON -DGORIX_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target fuzz_nfi fuzz_nfix fuzz_dxf
+
+fuzz: build-fuzz
+	scripts/fuzz.sh $(SECONDS) $(FUZZ_DIR)
 
 bench: build
 	$(BUILD_DIR)/bin/gorix_bench
