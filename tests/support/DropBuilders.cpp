@@ -22,23 +22,29 @@ Drop* addDrop(Gorix& dataset, const DropSpec& spec)
     return drop;
 }
 
+void setPath(Drop& drop, const std::vector<osg::Vec3f>& path)
+{
+    drop.points->assign(path.begin(), path.end());
+    drop.cumulativeLengths.clear();
+    float sum = 0.0f;
+    for (size_t k = 1; k < path.size(); ++k) {
+        sum += (path[k] - path[k - 1]).length();
+        drop.cumulativeLengths.push_back(sum);
+    }
+    drop.firstNonFiniteLength = drop.cumulativeLengths.size();
+    drop.drawArrays->setCount(static_cast<GLsizei>(path.size()));
+}
+
 Drop* addStraightDrop(Gorix& dataset, const osg::Vec3f& from, const osg::Vec3f& to, int segments)
 {
     DropSpec spec;
     spec.position = from;
     spec.velocity = to - from;
     Drop* drop = addDrop(dataset, spec);
-    drop->points->clear();
+    std::vector<osg::Vec3f> path;
     for (int k = 0; k <= segments; ++k)
-        drop->points->push_back(from + (to - from) * (static_cast<float>(k) / static_cast<float>(segments)));
-    // Keep the running path sums in step with the replaced points.
-    drop->cumulativeLengths.clear();
-    float sum = 0.0f;
-    for (size_t k = 1; k < drop->points->size(); ++k) {
-        sum += ((*drop->points)[k] - (*drop->points)[k - 1]).length();
-        drop->cumulativeLengths.push_back(sum);
-    }
-    drop->firstNonFiniteLength = drop->cumulativeLengths.size();
+        path.push_back(from + (to - from) * (static_cast<float>(k) / static_cast<float>(segments)));
+    setPath(*drop, path);
     return drop;
 }
 

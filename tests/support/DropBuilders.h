@@ -8,6 +8,7 @@
 #include <osg/Vec3f>
 
 #include <optional>
+#include <vector>
 
 namespace testsupport {
 
@@ -24,6 +25,10 @@ struct DropSpec {
 
 // Creates a drop in the dataset as a reader does and builds its trajectory.
 Drop* addDrop(Gorix& dataset, const DropSpec& spec);
+
+// Replaces the drop's trajectory by `path` (stain first), with its running
+// path lengths, as a trajectory update would leave them.
+void setPath(Drop& drop, const std::vector<osg::Vec3f>& path);
 
 // A drop whose trajectory is the straight polyline from `from` to `to` in
 // `segments` equal segments (its velocity points from `from` to `to`).
