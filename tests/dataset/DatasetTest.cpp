@@ -4,34 +4,19 @@
 
 #include <osg/Material>
 
-#include <unistd.h>
 
 namespace {
 
+// Datasets loaded by bare names, which the readers look for in the scratch directory.
 class DatasetTest : public testsupport::PluginFixture {
 protected:
-    void SetUp() override
-    {
-        PluginFixture::SetUp();
-        char* here = getcwd(nullptr, 0);
-        previousDirectory_ = here ? here : ".";
-        std::free(here);
-        ASSERT_EQ(chdir(scratch.path().c_str()), 0);
-    }
-    void TearDown() override
-    {
-        PluginFixture::TearDown();
-        EXPECT_EQ(chdir(previousDirectory_.c_str()), 0);
-    }
-
     Gorix* loadName(const std::string& name)
     {
         plugin->loadDataset(name.c_str(), nullptr);
         return plugin->datasets.back();
     }
 
-private:
-    std::string previousDirectory_;
+    testsupport::WorkingDirectory inScratch{scratch.path()};
 };
 
 // Which reader ran is told by what it sets: the DXF reader puts the floor at

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -29,6 +30,17 @@ std::string ScratchDirectory::write(const std::string& name, const std::string& 
     std::ofstream out(full, std::ios::binary);
     out << content;
     return full;
+}
+
+WorkingDirectory::WorkingDirectory(const std::string& path) : previous_(std::filesystem::current_path().string())
+{
+    std::filesystem::current_path(path);
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
 }
 
 std::string readFile(const std::string& path)

@@ -30,6 +30,18 @@ private:
     std::string path_;
 };
 
+// Makes a directory the current one for its lifetime, then goes back.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& path);
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::string previous_;
+};
+
 // Reads a whole file; empty when it does not open.
 std::string readFile(const std::string& path);
 

@@ -1,0 +1,129 @@
+// The plug-in object: its global tab, its file handlers, the dataset registry
+// and the global controls.
+#include "PluginFixture.h"
+#include "StainText.h"
+
+namespace {
+
+class PluginShellTest : public testsupport::PluginFixture {
+protected:
+    Gorix* loadFlights(const std::string& name) { return openText(name, testsupport::dxfFlightsToward({1, 0.1f, 1.3f}, 5)); }
+};
+
+TEST_F(PluginShellTest, FreshPluginShowsItsTabAndRegistersThreeHandlers)
+{
+    EXPECT_EQ(plugin->getName(), "Gorix");
+    EXPECT_EQ(GorixPlugin::plugin, plugin);
+    EXPECT_EQ(plugin->tab->getName(), "Gorix");
+    EXPECT_EQ(plugin->tab->getParentID(), velmora::mvVRTui::instance()->topFolder->getID());
+    const std::vector<velmora::mvTUIElement*> controls = velmora::mvVRTui::instance()->childrenOf(plugin->tab->getID());
+    const char* texts[] = {"Air Resistance", "Origin Computation Type", "Ignore upward", "All to all",
+                           "Angle", "angleEdit", "wrteResults", "originVelocity"};
+    const char* values[] = {"on", "on", "off", "on", "", "20", "", "19"};
+    ASSERT_EQ(controls.size(), 8u);
+    for (int column = 0; column < 8; ++column) {
+        EXPECT_EQ(controls[column]->getRow(), 0);
+        EXPECT_EQ(controls[column]->getColumn(), column);
+        EXPECT_EQ(controls[column]->getName(), texts[column]);
+        EXPECT_EQ(controls[column]->valueText(), values[column]) << texts[column];
+        EXPECT_EQ(controls[column]->getEventListener(), column == 4 ? nullptr : static_cast<velmora::mvTUIListener*>(plugin));
+    }
+
+    const auto& handlers = velmora::mvVRFileManager::instance()->handlers();
+    ASSERT_EQ(handlers.size(), 3u);
+    EXPECT_STREQ(handlers[0]->extension, "nfix");
+    EXPECT_STREQ(handlers[1]->extension, "nfi");
+    EXPECT_STREQ(handlers[2]->extension, "gorixdxf");
+    ASSERT_EQ(velmora::sylk->getObjectsRoot()->getNumChildren(), 1u);
+    EXPECT_EQ(velmora::sylk->getObjectsRoot()->getChild(0)->getName(), "Gorix_Trajectories");
+}
+
+TEST_F(PluginShellTest, SameNameTwiceKeepsBothButListensToTheSecond)
+{
+    Gorix* first = loadFlights("same.gorixdxf");
+    Gorix* second = loadFlights("same.gorixdxf");
+    ASSERT_NE(first, second);
+    EXPECT_EQ(plugin->datasets.size(), 2u);
+    EXPECT_EQ(plugin->datasetsByName.size(), 1u);
+    EXPECT_EQ(plugin->datasetsByName.begin()->second, second);
+    EXPECT_NE(first->panelIndex, second->panelIndex) << "the second panel takes rows of its own";
+
+    const size_t before = first->drops.front()->points->size();
+    userSets(plugin->airResistanceButton, "off");
+    EXPECT_EQ(first->drops.front()->points->size(), before) << "the overwritten dataset no longer hears global changes";
+    EXPECT_NE(second->drops.front()->points->size(), before);
+
+    EXPECT_EQ(velmora::mvVRFileManager::instance()->unloadFile(scratch.pathOf("same.gorixdxf").c_str()), 0);
+    EXPECT_EQ(plugin->datasets.size(), 1u);
+    EXPECT_EQ(plugin->datasets.front(), first);
+    EXPECT_EQ(velmora::mvVRFileManager::instance()->unloadFile(scratch.pathOf("same.gorixdxf").c_str()), 1);
+}
+
+TEST_F(PluginShellTest, UnloadingTheMiddleFileKeepsTheOthersAndTheirRows)
+{
+    Gorix* a = loadFlights("a.gorixdxf");
+    loadFlights("b.gorixdxf");
+    Gorix* c = loadFlights("c.gorixdxf");
+    EXPECT_EQ(a->velocitySlider->getRow(), 1);
+    EXPECT_EQ(c->minErrorButton->getRow(), 15);
+    EXPECT_EQ(plugin->unloadDataset(scratch.pathOf("b.gorixdxf").c_str()), 0);
+    EXPECT_EQ(plugin->datasets, (std::list<Gorix*>{a, c}));
+    EXPECT_EQ(plugin->datasetsByName.size(), 2u);
+    EXPECT_EQ(testsupport::liveControlCount(), 9u + 2u * 17u);
+    EXPECT_EQ(velmora::sylk->getObjectsRoot()->getNumChildren(), 3u);
+}
+
+TEST_F(PluginShellTest, NewPanelTakesTheLowestFreeRows)
+{
+    Gorix* first = loadFlights("a.gorixdxf");
+    Gorix* second = loadFlights("b.gorixdxf");
+    EXPECT_EQ(first->fileNameLabel->getRow(), 2);
+    EXPECT_EQ(second->fileNameLabel->getRow(), 7);
+    plugin->unloadDataset(scratch.pathOf("a.gorixdxf").c_str());
+    Gorix* third = loadFlights("c.gorixdxf");
+    EXPECT_EQ(third->velocitySlider->getRow(), 1) << "rows 1 to 5 are free again; rows 6 to 10 are still used";
+    EXPECT_EQ(third->minErrorButton->getRow(), 5);
+}
+
+TEST_F(PluginShellTest, CallbacksIgnoreANullNameAndAnswerOneForUnknownFiles)
+{
+    EXPECT_EQ(GorixPlugin::loadStainFile(nullptr, nullptr), 0);
+    EXPECT_TRUE(plugin->datasets.empty());
+    EXPECT_EQ(GorixPlugin::unloadStainFile("never-loaded.nfi"), 1);
+    EXPECT_EQ(plugin->unloadDataset("never-loaded.nfi"), 1);
+}
+
+TEST_F(PluginShellTest, GlobalControlsWithoutDatasetsDoNothing)
+{
+    testing::internal::CaptureStderr();
+    for (velmora::mvTUIElement* control : {static_cast<velmora::mvTUIElement*>(plugin->airResistanceButton),
+                                           static_cast<velmora::mvTUIElement*>(plugin->originVelocityEdit),
+                                           static_cast<velmora::mvTUIElement*>(plugin->angleEdit)})
+        plugin->tabletValueEvent(control);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(PluginShellTest, OriginTypeTakesEffectAtTheNextRecomputation)
+{
+    Gorix* dataset = loadFlights("a.gorixdxf");
+    const std::string label = dataset->originLabel->getLabel();
+    userSets(plugin->originTypeButton, "off");
+    userSets(plugin->angleEdit, "1");
+    EXPECT_EQ(dataset->originLabel->getLabel(), label) << "no estimate while the toggle is off";
+    userSets(plugin->originTypeButton, "on");
+    EXPECT_EQ(dataset->originLabel->getLabel(), label) << "switching the toggle recomputes nothing";
+    userSets(plugin->angleEdit, "30");
+    EXPECT_NE(dataset->originLabel->getLabel(), label);
+}
+
+TEST_F(PluginShellTest, IgnoreUpwardReshapesUpwardFlights)
+{
+    Gorix* dataset = openText("up.gorixdxf", testsupport::dxfPolyline({0.5f, 0, 2}, {0, 0, 1}));
+    ASSERT_GT(dataset->drops.front()->points->size(), 1u);
+    userSets(plugin->ignoreUpwardButton, "on");
+    EXPECT_EQ(dataset->drops.front()->drawArrays->getCount(), 0);
+    userSets(plugin->ignoreUpwardButton, "off");
+    EXPECT_GT(dataset->drops.front()->drawArrays->getCount(), 1);
+}
+
+} // namespace
