@@ -1,0 +1,185 @@
+// velmora-headless as a user drives it from a shell: the tab, the label lines,
+// the JSON state, control changes and the exit status.
+#include "HeadlessRun.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using testsupport::runHeadless;
+
+class HeadlessRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("headless-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    std::string write(const std::string& name, const std::string& content) const
+    {
+        const std::string path = (directory_ / name).string();
+        std::ofstream(path) << content;
+        return path;
+    }
+    std::string directory() const { return directory_.string(); }
+
+    static std::vector<std::string> lines(const std::string& text)
+    {
+        std::vector<std::string> result;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    }
+
+private:
+    std::filesystem::path directory_;
+};
+
+const char* const kNfi = "5 30 0 0 0 0.2 1.2\n5 30 90 0 0 -0.2 1.2\n6 45 20 0 0 0 1.0\n6 20 -40 0 0 0.3 0.9\n";
+
+TEST_F(HeadlessRunnerTest, TabWithoutFilesListsTheEightGlobalControls)
+{
+    const auto run = runHeadless({"--tab"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> expected = {
+        "tab\tGorix",
+        "0\t0\ttoggle\tAir Resistance\ton",
+        "0\t1\ttoggle\tOrigin Computation Type\ton",
+        "0\t2\ttoggle\tIgnore upward\toff",
+        "0\t3\ttoggle\tAll to all\ton",
+        "0\t4\tlabel\tAngle\t",
+        "0\t5\tfloatEdit\tangleEdit\t20",
+        "0\t6\tbutton\twrteResults\t",
+        "0\t7\tfloatEdit\toriginVelocity\t19",
+    };
+    EXPECT_EQ(lines(run.out), expected);
+    EXPECT_EQ(run.err, "GorixPlugin::GorixPlugin\nGorixPlugin::~GorixPlugin\n");
+}
+
+TEST_F(HeadlessRunnerTest, TwoFilesFillRowsOneToFiveAndSixToTen)
+{
+    const std::string a = write("a.nfi", kNfi);
+    const std::string b = write("b.nfi", kNfi);
+    const auto run = runHeadless({a, b, "--tab"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    int panelControls[2] = {0, 0};
+    for (const std::string& line : lines(run.out)) {
+        const int row = std::atoi(line.c_str());
+        if (line.rfind("tab", 0) == 0 || row == 0) continue;
+        if (row >= 1 && row <= 5) ++panelControls[0];
+        if (row >= 6 && row <= 10) ++panelControls[1];
+    }
+    EXPECT_EQ(panelControls[0], 17);
+    EXPECT_EQ(panelControls[1], 17);
+    EXPECT_NE(run.out.find("2\t3\tlabel\t" + a), std::string::npos);
+    EXPECT_NE(run.out.find("7\t3\tlabel\t" + b), std::string::npos);
+}
+
+TEST_F(HeadlessRunnerTest, LabelLinesShowTheEstimateOfEveryFileInLoadOrder)
+{
+    const std::string b = write("b.nfi", kNfi);
+    const std::string a = write("a.nfi", kNfi);
+    const auto run = runHeadless({b, a});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> out = lines(run.out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].rfind(b + ": Origin: ", 0), 0u) << out[0];
+    EXPECT_EQ(out[1].rfind(a + ": Origin: ", 0), 0u) << out[1];
+    EXPECT_NE(out[0].find("numIntersections:"), std::string::npos);
+}
+
+TEST_F(HeadlessRunnerTest, JsonHasEveryDropAndFollowsTheGlobalToggles)
+{
+    const std::string a = write("a.nfi", kNfi);
+    const auto withDrag = runHeadless({a, "--json"});
+    const auto withoutDrag = runHeadless({a, "--set", "Air Resistance=off", "--json"});
+    ASSERT_EQ(withDrag.exitCode, 0) << withDrag.err;
+    ASSERT_EQ(withoutDrag.exitCode, 0) << withoutDrag.err;
+    const nlohmann::json on = nlohmann::json::parse(withDrag.out);
+    const nlohmann::json off = nlohmann::json::parse(withoutDrag.out);
+    ASSERT_EQ(on["datasets"].size(), 1u);
+    const nlohmann::json& drops = on["datasets"][0]["drops"];
+    ASSERT_EQ(drops.size(), 4u);
+    EXPECT_EQ(on["datasets"][0]["file"], a);
+    EXPECT_TRUE(drops[0]["measured"].get<bool>());
+    EXPECT_NEAR(drops[0]["impactSpeed"].get<double>(), 5.0, 1e-9);
+    EXPECT_EQ(drops[0]["first"], drops[0]["position"]);
+    EXPECT_GT(drops[0]["points"].get<int>(), 10);
+    EXPECT_NE(drops[0]["last"], off["datasets"][0]["drops"][0]["last"]) << "air drag reshapes the path";
+    EXPECT_EQ(on["datasets"][0]["origin"].size(), 3u);
+}
+
+TEST_F(HeadlessRunnerTest, PanelControlsAndUnloadWorkByFileName)
+{
+    const std::string a = write("a.nfi", kNfi);
+    const auto run = runHeadless({a, "--set", a + ":length=0.5", "--set", a + ":lineColor=0,1,0,1", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json state = nlohmann::json::parse(run.out);
+    EXPECT_LT(state["datasets"][0]["drops"][0]["points"].get<int>(), 60);
+    EXPECT_NE(run.err.find("Origin: "), std::string::npos) << "the length change reports the origin";
+
+    const auto unloaded = runHeadless({a, "--unload", a, "--tab"});
+    ASSERT_EQ(unloaded.exitCode, 0) << unloaded.err;
+    EXPECT_EQ(lines(unloaded.out).size(), 9u) << unloaded.out;
+}
+
+TEST_F(HeadlessRunnerTest, ResultsButtonWritesIntoTheCurrentDirectory)
+{
+    const std::string a = write("a.nfi", kNfi);
+    const auto run = runHeadless({a, "--set", "originVelocity=12.7", "--press", "wrteResults"}, directory());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream results(directory() + "/res12.csv");
+    std::string first;
+    std::getline(results, first);
+    EXPECT_EQ(first, "Origin positions and origin velocity");
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* message; // part of standard error
+};
+
+class HeadlessExitTest : public HeadlessRunnerTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(HeadlessExitTest, UsageErrorsAndMissingPlugins)
+{
+    const ExitCase& c = GetParam();
+    const auto run = runHeadless(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, HeadlessExitTest,
+    ::testing::Values(
+        ExitCase{"unknownControl", {"--set", "Gravity=1"}, 2, "no control 'Gravity' on the global tab"},
+        ExitCase{"notANumber", {"--set", "angleEdit=wide"}, 2, "'wide' is not a value for 'angleEdit'"},
+        ExitCase{"toggleWord", {"--set", "All to all=maybe"}, 2, "'maybe' is not a value"},
+        ExitCase{"unknownDataset", {"--set", "x.nfi:length=1"}, 2, "no dataset is loaded as 'x.nfi'"},
+        ExitCase{"pressAValue", {"--press", "angleEdit"}, 2, "not a push button"},
+        ExitCase{"unknownOption", {"--fast"}, 2, "unknown option --fast"},
+        ExitCase{"noHandler", {"stains.csv"}, 2, "no file handler takes 'stains.csv'"},
+        ExitCase{"missingModule", {"--plugin", "/nonexistent/libgorix.so"}, 1, "cannot open plug-in module"},
+        ExitCase{"moduleWithoutFactory", {"--plugin", "libc.so.6"}, 1, "has no mvVRPluginInit"}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HeadlessRunnerTest, HelpListsTheOptions)
+{
+    const auto run = runHeadless({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* option : {"--plugin", "--set", "--press", "--unload", "--tab", "--json"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+} // namespace
