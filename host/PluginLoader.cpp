@@ -3,13 +3,24 @@
 #include <dlfcn.h>
 
 namespace velmora {
+namespace {
+
+// Under the leak checker a module stays mapped after dlclose, so that a leak
+// it made is reported with the module's own frames, not "<unknown module>".
+#ifdef VELMORA_KEEP_MODULES_MAPPED
+constexpr int kModuleFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+constexpr int kModuleFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+
+} // namespace
 
 PluginLoader::~PluginLoader() { unload(); }
 
 bool PluginLoader::load(const std::string& modulePath, std::string& error)
 {
     unload();
-    module_ = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    module_ = dlopen(modulePath.c_str(), kModuleFlags);
     if (!module_) {
         const char* reason = dlerror();
         error = "cannot open plug-in module " + modulePath + ": " + (reason ? reason : "unknown error");

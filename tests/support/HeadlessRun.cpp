@@ -47,8 +47,12 @@ HeadlessResult runHeadless(const std::vector<std::string>& arguments, const std:
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    result.peakMemoryKilobytes = usage.ru_maxrss;
     close(outFd);
     close(errFd);
     result.out = slurp(outPattern);

@@ -7,13 +7,16 @@
 namespace testsupport {
 
 struct HeadlessResult {
-    int exitCode = -1;
-    std::string out; // standard output
-    std::string err; // standard error
+    int exitCode = -1;  // the exit status, or 128 + the signal that ended the run
+    std::string out;    // standard output
+    std::string err;    // standard error
+    double cpuSeconds = 0.0;        // user + system CPU time of the run
+    long peakMemoryKilobytes = 0;   // largest resident set size of the run, KiB
 };
 
 // Runs the headless host with these arguments in `workingDirectory` (the
-// current one when empty), with a limit of `seconds` seconds of run time.
+// current one when empty), with a limit of `seconds` seconds of CPU time: a
+// run past it is ended by SIGXCPU (exit code 128 + 24) or SIGKILL.
 HeadlessResult runHeadless(const std::vector<std::string>& arguments, const std::string& workingDirectory = "",
                            int seconds = 120);
 
