@@ -1,0 +1,63 @@
+// What every benchmark runs in: one plug-in created as the host creates it,
+// a scratch directory for stain files, and datasets loaded and unloaded
+// through the plug-in's registry.
+#pragma once
+
+#include "Gorix.h"
+#include "GorixPlugin.h"
+#include "PluginFixture.h"
+
+#include <string>
+
+namespace bench {
+
+// The plug-in of the benchmark run (created on first use, then kept).
+GorixPlugin& plugin();
+// The run's scratch directory, removed at exit.
+const testsupport::ScratchDirectory& scratch();
+
+// Sets the plug-in's global toggles the way a benchmark needs them.
+struct GlobalToggles {
+    bool airResistance = true;
+    bool allToAll = true;
+    bool originComputation = true;
+};
+void setToggles(const GlobalToggles& toggles);
+
+// A dataset loaded through the plug-in for the lifetime of the object and
+// unloaded at its end. An empty file of the given name gives a dataset
+// without drops whose reader set the panel and the floor up.
+class LoadedDataset {
+public:
+    // Loads the file at `path`.
+    explicit LoadedDataset(const std::string& path);
+    // Writes an empty file named `fileName` into the scratch directory and loads it.
+    static LoadedDataset empty(const std::string& fileName);
+    ~LoadedDataset();
+    LoadedDataset(LoadedDataset&& other) noexcept;
+    LoadedDataset(const LoadedDataset&) = delete;
+    LoadedDataset& operator=(const LoadedDataset&) = delete;
+    LoadedDataset& operator=(LoadedDataset&&) = delete;
+
+    Gorix& operator*() const { return *dataset_; }
+    Gorix* operator->() const { return dataset_; }
+
+private:
+    std::string path_;
+    Gorix* dataset_ = nullptr;
+};
+
+// Sends the standard error stream to /dev/null while it lives: the origin
+// line of every panel event would otherwise flood the benchmark's output.
+class QuietStandardError {
+public:
+    QuietStandardError();
+    ~QuietStandardError();
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+} // namespace bench

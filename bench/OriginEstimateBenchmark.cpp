@@ -1,0 +1,141 @@
+// The origin estimate over the pairs of a converging pattern, and the closest
+// approach of one pair: the local descent against testing every segment pair
+// and against the bare arithmetic of one segment-pair distance.
+#include "AllocationCounter.h"
+#include "ArithmeticFloor.h"
+#include "BenchCounters.h"
+#include "BenchEnvironment.h"
+#include "BruteForceApproach.h"
+#include "Drop.h"
+#include "ScenarioBuilders.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bench::LoadedDataset convergingDataset(int dropCount, const bench::GlobalToggles& toggles)
+{
+    bench::LoadedDataset dataset =
+        bench::LoadedDataset::empty("converging-" + std::to_string(dropCount) + ".gorixdxf");
+    bench::setToggles(toggles); // after the reader, which switches air resistance on
+    testsupport::ConvergingPattern pattern;
+    pattern.dropCount = dropCount;
+    testsupport::addConvergingDrops(*dataset, pattern);
+    return dataset;
+}
+
+double pairsVisited(const Gorix& dataset, bool allToAll)
+{
+    if (allToAll) return static_cast<double>(dataset.drops.size()) * static_cast<double>(dataset.drops.size() - 1);
+    return static_cast<double>(dataset.upperHalfDrops.size()) * static_cast<double>(dataset.lowerHalfDrops.size());
+}
+
+// Arguments: drops, all to all (0/1).
+void ComputeOrigin(benchmark::State& state)
+{
+    const bool allToAll = state.range(1) != 0;
+    bench::LoadedDataset dataset = convergingDataset(static_cast<int>(state.range(0)), {true, allToAll, true});
+    dataset->computeOrigin();
+
+    const size_t allocationsBefore = allocation::count();
+    for (auto _ : state) {
+        dataset->computeOrigin();
+        benchmark::DoNotOptimize(dataset->origin);
+    }
+    const double pairs = pairsVisited(*dataset, allToAll);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs));
+    state.counters["pairs"] = pairs;
+    state.counters["per_pair"] = bench::timePerItem(pairs);
+    state.counters["allocs"] = bench::perIteration(static_cast<double>(allocation::count() - allocationsBefore));
+}
+BENCHMARK(ComputeOrigin)
+    ->ArgNames({"drops", "all_to_all"})
+    ->ArgsProduct({{20, 50, 100, 200, 500}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+// One pair's closest approach on trajectories of about 100 points: every
+// ordered pair of a 20-drop pattern, flown 1 m without air resistance, with
+// the seeds of the all-to-all estimate.
+constexpr int kPairPatternDrops = 20;
+constexpr float kPairTrajectoryLength = 1.0f; // m
+
+struct PairScenario {
+    bench::LoadedDataset dataset;
+    std::vector<testsupport::SeededPair> pairs;
+    double meanPoints = 0.0;
+};
+
+PairScenario hundredPointPairs()
+{
+    PairScenario scenario{convergingDataset(0, {false, true, true}), {}, 0.0};
+    scenario.dataset->lengthSlider->setValue(kPairTrajectoryLength);
+    testsupport::ConvergingPattern pattern;
+    pattern.dropCount = kPairPatternDrops;
+    testsupport::addConvergingDrops(*scenario.dataset, pattern);
+    scenario.pairs = testsupport::allOrderedPairs(scenario.dataset->drops);
+    for (const Drop* drop : scenario.dataset->drops) scenario.meanPoints += static_cast<double>(drop->points->size());
+    scenario.meanPoints /= static_cast<double>(scenario.dataset->drops.size());
+    return scenario;
+}
+
+void ClosestApproachDescent(benchmark::State& state)
+{
+    const PairScenario scenario = hundredPointPairs();
+    const size_t allocationsBefore = allocation::count();
+    for (auto _ : state) {
+        for (const testsupport::SeededPair& pair : scenario.pairs) {
+            osg::Vec3f point = pair.seed;
+            benchmark::DoNotOptimize(pair.first->trajectoryIntersection(*pair.second, point));
+            benchmark::DoNotOptimize(point);
+        }
+    }
+    const double pairs = static_cast<double>(scenario.pairs.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs));
+    state.counters["points"] = scenario.meanPoints;
+    state.counters["per_pair"] = bench::timePerItem(pairs);
+    state.counters["allocs"] = bench::perIteration(static_cast<double>(allocation::count() - allocationsBefore));
+}
+BENCHMARK(ClosestApproachDescent);
+
+void ClosestApproachBruteForce(benchmark::State& state)
+{
+    const PairScenario scenario = hundredPointPairs();
+    for (auto _ : state) {
+        for (const testsupport::SeededPair& pair : scenario.pairs)
+            benchmark::DoNotOptimize(testsupport::bruteForceApproach(*pair.first, *pair.second));
+    }
+    const double pairs = static_cast<double>(scenario.pairs.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs));
+    state.counters["points"] = scenario.meanPoints;
+    state.counters["per_pair"] = bench::timePerItem(pairs);
+}
+BENCHMARK(ClosestApproachBruteForce)->Unit(benchmark::kMillisecond);
+
+// One segment-pair distance without index checks, over every seventh cell of
+// the diagonal of every pair.
+void SegmentPairFloor(benchmark::State& state)
+{
+    const PairScenario scenario = hundredPointPairs();
+    struct Segments {
+        osg::Vec3f a0, a1, b0, b1;
+    };
+    std::vector<Segments> cells;
+    for (const testsupport::SeededPair& pair : scenario.pairs) {
+        const osg::Vec3Array& a = *pair.first->points;
+        const osg::Vec3Array& b = *pair.second->points;
+        for (size_t k = 0; k + 1 < a.size() && k + 1 < b.size(); k += 7) cells.push_back({a[k], a[k + 1], b[k], b[k + 1]});
+    }
+    for (auto _ : state) {
+        for (const Segments& cell : cells)
+            benchmark::DoNotOptimize(floorbench::lineDistanceSquared(cell.a0, cell.a1, cell.b0, cell.b1));
+    }
+    const double evaluations = static_cast<double>(cells.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(evaluations));
+    state.counters["per_cell"] = bench::timePerItem(evaluations);
+}
+BENCHMARK(SegmentPairFloor);
+
+} // namespace
