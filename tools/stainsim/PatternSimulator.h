@@ -14,7 +14,8 @@
 
 namespace stainsim {
 
-// A plane that stops drops: a vertical wall or a horizontal floor.
+// A plane that stops drops: a vertical wall (normal.z == 0) or a horizontal
+// floor (normal (0, 0, 1)).
 struct Surface {
     osg::Vec3d point;  // m, any point of the plane
     osg::Vec3d normal; // unit, pointing into the room (toward the source)
@@ -39,9 +40,22 @@ struct PatternSpec {
     double fixedDiameter = 0.0;          // m; > 0 gives every drop this diameter
     Fluid fluid;
     bool airResistance = true;
-    double angleNoiseDegrees = 0.0;      // standard deviation of the noise on α and β
+    double angleNoiseDegrees = 0.0;      // standard deviation of the noise on α and on the direction
+                                         // angle (β on walls, θ on floors)
     double widthNoisePercent = 0.0;      // standard deviation of the noise on the width, % of it
     double maxPathLength = 1.8;          // m; drops whose flight to a surface is longer are drawn again
+
+    // Launch directions: uniform in a cone of this half-angle (degrees) about
+    // the aim at a surface picked at random for each drop. The aim at a wall
+    // is its inward normal reversed and tilted up by aimElevationDegrees; the
+    // aim at a floor is straight down.
+    double spreadDegrees = 40.0;
+    double aimElevationDegrees = 20.0;
+    // Drops that meet their surface at a smaller impact angle (degrees), or
+    // that sink below floorHeight (m) before a surface stops them, are drawn
+    // again. The stain readers stop their back-traces at the height 0.
+    double minImpactAngleDegrees = 10.0;
+    double floorHeight = 0.0;
 };
 
 // One stain and the measurements a stain file records of it.
@@ -61,9 +75,20 @@ struct Stain {
 };
 
 // Flies `spec.dropCount` drops from the source and returns their stains.
-// Deterministic for a given spec (seed included). Drops that hit no surface
-// within the path limit are drawn again, a bounded number of times.
+// Deterministic for a given spec (seed included); the noise settings change
+// only the recorded angles and widths, never where the stains are. Drops that
+// hit no surface within the path limit, reach the break-up speed, sink below
+// the floor height or graze their surface are drawn again, at most 1000 times
+// per drop: a spec that allows no flight returns fewer stains (none without
+// surfaces or for a drop count of 0 or less). Wall stains come first, then
+// floor stains, each in the order drawn; the writers keep this order.
 std::vector<Stain> simulatePattern(const PatternSpec& spec);
+
+// Unit direction from the stain back along the flight toward the source, as
+// the stain's recorded angles give it (noise included): the convention of the
+// stain readers, with the frame of a floor stain tilted as for NFIX "flat"
+// stains.
+osg::Vec3d backFlightDirection(const Stain& stain);
 
 // Ready-made patterns, used by the examples, the tests and the benchmarks.
 // One wall: the plane x = 0 (normal +x), source at (1, 0.2, 1.2).
@@ -71,5 +96,8 @@ PatternSpec oneWallPattern(int dropCount, unsigned seed);
 // Two walls at a right angle: x = 0 (normal +x) and y = 0 (normal +y), source
 // at (0.9, 0.8, 1.1).
 PatternSpec twoWallPattern(int dropCount, unsigned seed);
+// The wall x = 0 (normal +x) and the floor z = 0 (normal +z), source at
+// (0.8, 0.3, 0.9); about half of the drops land on the floor.
+PatternSpec wallAndFloorPattern(int dropCount, unsigned seed);
 
 } // namespace stainsim

@@ -1,8 +1,263 @@
-// Placeholder until the writers land.
+// The stain files of a simulated pattern (NFIX, NFI, DXF) and its truth file.
 #include "StainFileWriter.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
 namespace stainsim {
-bool writeNfix(const std::string&, const std::vector<Stain>&) { return false; }
-bool writeNfi(const std::string&, const std::vector<Stain>&) { return false; }
-bool writeDxf(const std::string&, const std::vector<Stain>&, double) { return false; }
-bool writeTruth(const std::string&, const PatternSpec&, const std::vector<Stain>&) { return false; }
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kLabelHeight = 0.02; // m, height of the DXF surface labels
+
+// Removes a partly written stain file; anything that is not a regular file
+// (a device, a pipe) is left alone.
+void removePartialFile(const std::string& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
 }
+
+// A text file written in one go: every print goes through it, and finish()
+// tells whether all of it reached the disk. An unfinished or failed file is
+// removed, so no partial stain file is left behind.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "w")) {}
+    ~OutputFile()
+    {
+        if (!file_) return;
+        std::fclose(file_);
+        removePartialFile(path_);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+    std::FILE* get() const { return file_; }
+    // Closes the file; false (and the file removed) when a write or the close failed.
+    bool finish()
+    {
+        if (!file_) return false;
+        const bool written = std::ferror(file_) == 0;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (written && closed) return true;
+        removePartialFile(path_);
+        return false;
+    }
+
+private:
+    std::string path_;
+    std::FILE* file_;
+};
+
+bool endsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+double degrees(double radians) { return radians * 180.0 / kPi; }
+double radians(double degrees) { return degrees / 180.0 * kPi; }
+
+void writeNfixLine(std::FILE* out, const Stain& s)
+{
+    std::fprintf(out, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", s.volumeValue, s.widthMillimetres, s.alphaDegrees,
+                 s.betaDegrees, s.thetaDegrees, s.position.x(), s.position.y(), s.position.z());
+}
+
+// The NFI angles (degrees, degrees, radians) of a stain. Wall stains keep
+// their own; a floor stain gets the wall-frame angles of its back-flight
+// direction u in an unturned frame: α = asin(u.x), β = atan2(-u.y, -u.z), θ = 0.
+struct NfiAngles {
+    double alphaDegrees;
+    double betaDegrees;
+    double thetaRadians;
+};
+
+NfiAngles nfiAnglesOf(const Stain& stain)
+{
+    if (!stain.onFloor) return {stain.alphaDegrees, stain.betaDegrees, radians(stain.thetaDegrees)};
+    const osg::Vec3d u = backFlightDirection(stain);
+    return {degrees(std::asin(std::clamp(u.x(), -1.0, 1.0))), degrees(std::atan2(-u.y(), -u.z())), 0.0};
+}
+
+void writeNfiLine(std::FILE* out, const Stain& s)
+{
+    const NfiAngles angles = nfiAnglesOf(s);
+    std::fprintf(out, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", s.impactSpeed, angles.alphaDegrees, angles.betaDegrees,
+                 angles.thetaRadians, s.position.x(), s.position.y(), s.position.z());
+}
+
+// The layer, and label letter, of a surface: "A" for surface 0, "B" for 1,
+// ..., "Z" for every surface from 25 on and for stains of no surface.
+char surfaceLetter(int surface)
+{
+    if (surface < 0 || surface > 25) return 'Z';
+    return static_cast<char>('A' + surface);
+}
+
+void writeGroup(std::FILE* out, int code, const char* value) { std::fprintf(out, "%3d\n%s\n", code, value); }
+void writeGroup(std::FILE* out, int code, double value) { std::fprintf(out, "%3d\n%.9g\n", code, value); }
+
+void writePoint(std::FILE* out, const osg::Vec3d& p)
+{
+    writeGroup(out, 10, p.x());
+    writeGroup(out, 20, p.y());
+    writeGroup(out, 30, p.z());
+}
+
+void writeDxfLabel(std::FILE* out, const char layer[2], const osg::Vec3d& at)
+{
+    writeGroup(out, 0, "TEXT");
+    writeGroup(out, 8, layer);
+    writePoint(out, at);
+    writeGroup(out, 40, kLabelHeight);
+    writeGroup(out, 1, layer);
+}
+
+// A 3D polyline (flag 8) of two vertices (flag 32); each vertex carries only
+// its layer before its coordinates.
+void writeDxfPolyline(std::FILE* out, const char layer[2], const osg::Vec3d& first, const osg::Vec3d& second)
+{
+    writeGroup(out, 0, "POLYLINE");
+    writeGroup(out, 8, layer);
+    writeGroup(out, 66, "1");
+    writePoint(out, osg::Vec3d(0.0, 0.0, 0.0));
+    writeGroup(out, 70, "8");
+    for (const osg::Vec3d& vertex : {first, second}) {
+        writeGroup(out, 0, "VERTEX");
+        writeGroup(out, 8, layer);
+        writePoint(out, vertex);
+        writeGroup(out, 70, "32");
+    }
+    writeGroup(out, 0, "SEQEND");
+    writeGroup(out, 8, layer);
+}
+
+void writeDxfHeader(std::FILE* out)
+{
+    writeGroup(out, 0, "SECTION");
+    writeGroup(out, 2, "HEADER");
+    writeGroup(out, 9, "$ACADVER");
+    writeGroup(out, 1, "AC1009");
+    writeGroup(out, 0, "ENDSEC");
+}
+
+nlohmann::json vectorJson(const osg::Vec3d& v) { return nlohmann::json::array({v.x(), v.y(), v.z()}); }
+
+nlohmann::json stainJson(const Stain& s)
+{
+    return {
+        {"position", vectorJson(s.position)},
+        {"impactVelocity", vectorJson(s.impactVelocity)},
+        {"impactSpeed", s.impactSpeed},
+        {"diameter", s.diameter},
+        {"surface", s.surface},
+        {"onFloor", s.onFloor},
+        {"alphaDegrees", s.alphaDegrees},
+        {"betaDegrees", s.betaDegrees},
+        {"thetaDegrees", s.thetaDegrees},
+        {"widthMillimetres", s.widthMillimetres},
+        {"volumeValue", s.volumeValue},
+        {"pathLength", s.pathLength},
+    };
+}
+
+nlohmann::json surfacesJson(const std::vector<Surface>& surfaces)
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (const Surface& surface : surfaces)
+        list.push_back({{"point", vectorJson(surface.point)}, {"normal", vectorJson(surface.normal)}});
+    return list;
+}
+
+} // namespace
+
+bool writeNfix(const std::string& path, const std::vector<Stain>& stains)
+{
+    OutputFile file(path);
+    if (!file.isOpen()) return false;
+    std::fprintf(file.get(), "# simulated stains: volume, width (mm), alpha, beta, theta (degrees), x, y, z (m)\n");
+    for (const Stain& stain : stains)
+        if (!stain.onFloor) writeNfixLine(file.get(), stain);
+    const bool hasFloorStains = std::any_of(stains.begin(), stains.end(), [](const Stain& s) { return s.onFloor; });
+    if (hasFloorStains) std::fprintf(file.get(), "# flat: the stains below lie on the floor\n");
+    for (const Stain& stain : stains)
+        if (stain.onFloor) writeNfixLine(file.get(), stain);
+    return file.finish();
+}
+
+bool writeNfi(const std::string& path, const std::vector<Stain>& stains)
+{
+    OutputFile file(path);
+    if (!file.isOpen()) return false;
+    for (const Stain& stain : stains) writeNfiLine(file.get(), stain);
+    return file.finish();
+}
+
+bool writeDxf(const std::string& path, const std::vector<Stain>& stains, double leadLength)
+{
+    OutputFile file(path);
+    if (!file.isOpen()) return false;
+    std::FILE* out = file.get();
+    writeDxfHeader(out);
+    writeGroup(out, 0, "SECTION");
+    writeGroup(out, 2, "ENTITIES");
+    char labelledLetter = '\0';
+    for (const Stain& stain : stains) {
+        const char layer[2] = {surfaceLetter(stain.surface), '\0'};
+        if (layer[0] != labelledLetter) writeDxfLabel(out, layer, stain.position);
+        labelledLetter = layer[0];
+        const osg::Vec3d lead = stain.position + backFlightDirection(stain) * leadLength;
+        writeDxfPolyline(out, layer, lead, stain.position);
+    }
+    writeGroup(out, 0, "ENDSEC");
+    writeGroup(out, 0, "EOF");
+    return file.finish();
+}
+
+bool writeTruth(const std::string& path, const PatternSpec& spec, const std::vector<Stain>& stains)
+{
+    nlohmann::json stainList = nlohmann::json::array();
+    for (const Stain& stain : stains) stainList.push_back(stainJson(stain));
+    const nlohmann::json truth = {
+        {"source", vectorJson(spec.source)},
+        {"drops", stains.size()},
+        {"seed", spec.seed},
+        {"requestedDrops", spec.dropCount},
+        {"surfaces", surfacesJson(spec.surfaces)},
+        {"speedRange", {spec.minSpeed, spec.maxSpeed}},
+        {"diameterRange", {spec.minDiameter, spec.maxDiameter}},
+        {"fixedDiameter", spec.fixedDiameter},
+        {"fluid",
+         {{"density", spec.fluid.density},
+          {"viscosity", spec.fluid.viscosity},
+          {"surfaceTension", spec.fluid.surfaceTension},
+          {"kappa", spec.fluid.kappa}}},
+        {"airResistance", spec.airResistance},
+        {"angleNoiseDegrees", spec.angleNoiseDegrees},
+        {"widthNoisePercent", spec.widthNoisePercent},
+        {"maxPathLength", spec.maxPathLength},
+        {"stains", stainList},
+    };
+    OutputFile file(path);
+    if (!file.isOpen()) return false;
+    std::fprintf(file.get(), "%s\n", truth.dump(2).c_str());
+    return file.finish();
+}
+
+bool writeStainFile(const std::string& path, const std::vector<Stain>& stains)
+{
+    if (endsWith(path, ".nfi")) return writeNfi(path, stains);
+    if (endsWith(path, ".nfix")) return writeNfix(path, stains);
+    return writeDxf(path, stains);
+}
+
+std::string truthPathFor(const std::string& stainPath) { return stainPath + ".truth.json"; }
+
+} // namespace stainsim

@@ -10,13 +10,37 @@ namespace stainsim {
 
 // NFIX: "volume width α β θ x y z" per stain; floor stains after a "# flat"
 // comment line. False when the file cannot be written.
+//
+// A first comment line names the columns. Wall stains are written first, in
+// the order given, then the floor stains: the "# flat" line switches every
+// later line to the floor frame. No other line holds the word "flat".
 bool writeNfix(const std::string& path, const std::vector<Stain>& stains);
 // NFI: "speed α β θ x y z", θ in radians.
+//
+// NFI lines have no floor frame and no comments: a floor stain is written with
+// the wall-frame angles of the same back-flight direction and θ kept. Stains
+// in the order given. False when the file cannot be written.
 bool writeNfi(const std::string& path, const std::vector<Stain>& stains);
 // DXF (R12 text): one two-vertex POLYLINE per stain, the first vertex
 // `leadLength` metres back along the flight, the second on the stain.
+//
+// The flight direction is the recorded one (backFlightDirection). Each
+// polyline lies on the layer named by its surface's letter ("A" for surface 0,
+// "B" for 1, ...), and a TEXT label on that layer comes before the first
+// polyline of a run of stains of one surface, so that a "USELINES" selection
+// can pick surfaces. Every vertex has one group (the layer) before its
+// coordinates. False when the file cannot be written.
 bool writeDxf(const std::string& path, const std::vector<Stain>& stains, double leadLength = 0.1);
 // The truth beside a pattern: JSON {"source":[x,y,z], "drops":N, "seed":S, ...}.
+//
+// "drops" is the count of stains written; the spec's settings and one record
+// per stain (in the order given) follow. False when the file cannot be written.
 bool writeTruth(const std::string& path, const PatternSpec& spec, const std::vector<Stain>& stains);
+
+// Writes the stain file in the format its name ends in, the way the plug-in
+// picks its reader: ".nfix" NFIX, ".nfi" NFI, anything else DXF (default lead).
+bool writeStainFile(const std::string& path, const std::vector<Stain>& stains);
+// Name of the truth file that the headless host looks for beside a stain file.
+std::string truthPathFor(const std::string& stainPath);
 
 } // namespace stainsim

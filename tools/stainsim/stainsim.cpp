@@ -1,1 +1,78 @@
-int main() { return 0; }
+// stainsim: writes simulated bloodstain patterns with a known source as stain
+// files, with their truth beside them, and writes the bundled examples again.
+#include "BundledExamples.h"
+#include "StainFileWriter.h"
+#include "StainsimOptions.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kExitCannotWrite = 1;
+constexpr int kExitUsage = 2;
+
+bool endsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+bool isDxfPath(const std::string& path) { return !endsWith(path, ".nfix") && !endsWith(path, ".nfi"); }
+
+void reportStains(const std::string& path, const stainsim::PatternSpec& spec, size_t stainCount)
+{
+    const osg::Vec3d& s = spec.source;
+    std::printf("%s: %zu stains from the source (%g, %g, %g)\n", path.c_str(), stainCount, s.x(), s.y(), s.z());
+    if (stainCount < static_cast<size_t>(spec.dropCount))
+        std::fprintf(stderr, "stainsim: %s: only %zu of %d drops reached a surface\n", path.c_str(), stainCount,
+                     spec.dropCount);
+}
+
+int writeExamples(const std::string& directory)
+{
+    for (const stainsim::BundledExample& example : stainsim::bundledExamples()) {
+        const std::string path = directory + "/" + example.fileName;
+        if (!stainsim::writeBundledExample(example, directory)) {
+            std::fprintf(stderr, "stainsim: cannot write %s or its truth file\n", path.c_str());
+            return kExitCannotWrite;
+        }
+        std::printf("%s: %s\n", path.c_str(), example.description.c_str());
+    }
+    return 0;
+}
+
+int writePattern(const stainsim::StainsimOptions& options)
+{
+    const std::vector<stainsim::Stain> stains = stainsim::simulatePattern(options.spec);
+    const std::string& path = options.outputPath;
+    const bool written = isDxfPath(path) ? stainsim::writeDxf(path, stains, options.leadLength)
+                                         : stainsim::writeStainFile(path, stains);
+    if (!written) {
+        std::fprintf(stderr, "stainsim: cannot write %s\n", path.c_str());
+        return kExitCannotWrite;
+    }
+    const std::string truthPath = stainsim::truthPathFor(path);
+    if (options.writeTruthFile && !stainsim::writeTruth(truthPath, options.spec, stains)) {
+        std::fprintf(stderr, "stainsim: cannot write %s\n", truthPath.c_str());
+        return kExitCannotWrite;
+    }
+    reportStains(path, options.spec, stains.size());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    stainsim::StainsimOptions options;
+    std::string error;
+    if (!stainsim::parseStainsimOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "stainsim: %s (see --help)\n", error.c_str());
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(stainsim::stainsimUsage(), stdout);
+        return 0;
+    }
+    if (!options.examplesDirectory.empty()) return writeExamples(options.examplesDirectory);
+    return writePattern(options);
+}

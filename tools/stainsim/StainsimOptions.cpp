@@ -1,0 +1,244 @@
+#include "StainsimOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace stainsim {
+namespace {
+
+// The option values as given, applied to the pattern once all are read.
+struct RawOptions {
+    std::string pattern = "one-wall";
+    std::optional<int> drops;
+    std::optional<unsigned> seed;
+    std::optional<osg::Vec3d> source;
+    std::optional<std::vector<double>> speeds;    // m/s: min, max
+    std::optional<std::vector<double>> diameters; // m: min, max
+    std::optional<double> fixedDiameter;          // m
+    std::optional<double> angleNoise;             // degrees
+    std::optional<double> widthNoise;             // %
+    std::optional<double> maxPath;                // m
+    bool noAirResistance = false;
+};
+
+bool endsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+bool hasStainFileEnding(const std::string& path)
+{
+    return endsWith(path, ".nfix") || endsWith(path, ".nfi") || endsWith(path, ".gorixdxf") || endsWith(path, ".dxf");
+}
+
+// A finite number that fills the whole text.
+bool parseNumber(const std::string& text, double& value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+// `count` numbers separated by commas.
+bool parseNumbers(const std::string& text, size_t count, std::vector<double>& values)
+{
+    values.clear();
+    std::stringstream parts(text);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        double value = 0.0;
+        if (!parseNumber(part, value)) return false;
+        values.push_back(value);
+    }
+    return values.size() == count && text.back() != ',';
+}
+
+bool parseCount(const std::string& text, long minimum, long maximum, long& value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && value >= minimum && value <= maximum;
+}
+
+bool patternNamed(const std::string& name, PatternSpec& spec)
+{
+    if (name == "one-wall") spec = oneWallPattern(spec.dropCount, spec.seed);
+    else if (name == "two-walls") spec = twoWallPattern(spec.dropCount, spec.seed);
+    else if (name == "wall-and-floor") spec = wallAndFloorPattern(spec.dropCount, spec.seed);
+    else return false;
+    return true;
+}
+
+bool isIncreasingPositiveRange(const std::vector<double>& range) { return range[0] > 0.0 && range[0] <= range[1]; }
+
+// Checks the values against their ranges and builds the spec from them.
+bool applyOptions(const RawOptions& raw, PatternSpec& spec, std::string& error)
+{
+    spec.dropCount = raw.drops.value_or(20);
+    spec.seed = raw.seed.value_or(1u);
+    if (!patternNamed(raw.pattern, spec)) {
+        error = "unknown pattern '" + raw.pattern + "' (one-wall, two-walls, wall-and-floor)";
+        return false;
+    }
+    if (raw.source) spec.source = *raw.source;
+    if (raw.speeds) {
+        if (!isIncreasingPositiveRange(*raw.speeds)) {
+            error = "--speed needs 0 < MIN <= MAX";
+            return false;
+        }
+        spec.minSpeed = (*raw.speeds)[0];
+        spec.maxSpeed = (*raw.speeds)[1];
+    }
+    if (raw.diameters) {
+        if (!isIncreasingPositiveRange(*raw.diameters)) {
+            error = "--diameter needs 0 < MIN <= MAX";
+            return false;
+        }
+        spec.minDiameter = (*raw.diameters)[0];
+        spec.maxDiameter = (*raw.diameters)[1];
+    }
+    const bool badFixed = raw.fixedDiameter && !(*raw.fixedDiameter > 0.0);
+    const bool badNoise = (raw.angleNoise && *raw.angleNoise < 0.0) || (raw.widthNoise && *raw.widthNoise < 0.0);
+    const bool badPath = raw.maxPath && !(*raw.maxPath > 0.0);
+    if (badFixed || badNoise || badPath) {
+        error = badFixed ? "--fixed-diameter must be above 0"
+                : badNoise ? "noise must not be negative"
+                           : "--max-path must be above 0";
+        return false;
+    }
+    if (raw.fixedDiameter) spec.fixedDiameter = *raw.fixedDiameter;
+    if (raw.angleNoise) spec.angleNoiseDegrees = *raw.angleNoise;
+    if (raw.widthNoise) spec.widthNoisePercent = *raw.widthNoise;
+    if (raw.maxPath) spec.maxPathLength = *raw.maxPath;
+    spec.airResistance = !raw.noAirResistance;
+    return true;
+}
+
+} // namespace
+
+bool parseStainsimOptions(int argc, const char* const* argv, StainsimOptions& options, std::string& error)
+{
+    RawOptions raw;
+    std::vector<std::string> outputs;
+    for (int k = 1; k < argc; ++k) {
+        const std::string argument = argv[k];
+        std::string value;
+        auto takeValue = [&]() {
+            if (k + 1 >= argc) {
+                error = argument + " needs a value";
+                return false;
+            }
+            value = argv[++k];
+            return true;
+        };
+        auto badValue = [&]() {
+            error = "'" + value + "' is not a value for " + argument;
+            return false;
+        };
+        std::vector<double> numbers;
+        double number = 0.0;
+        long count = 0;
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--no-air-resistance") {
+            raw.noAirResistance = true;
+        } else if (argument == "--no-truth") {
+            options.writeTruthFile = false;
+        } else if (argument == "--pattern") {
+            if (!takeValue()) return false;
+            raw.pattern = value;
+        } else if (argument == "--drops") {
+            if (!takeValue()) return false;
+            if (!parseCount(value, 0, 1000000, count)) return badValue();
+            raw.drops = static_cast<int>(count);
+        } else if (argument == "--seed") {
+            if (!takeValue()) return false;
+            if (!parseCount(value, 0, 4294967295L, count)) return badValue();
+            raw.seed = static_cast<unsigned>(count);
+        } else if (argument == "--source") {
+            if (!takeValue()) return false;
+            if (!parseNumbers(value, 3, numbers)) return badValue();
+            raw.source = osg::Vec3d(numbers[0], numbers[1], numbers[2]);
+        } else if (argument == "--speed" || argument == "--diameter") {
+            if (!takeValue()) return false;
+            if (!parseNumbers(value, 2, numbers)) return badValue();
+            (argument == "--speed" ? raw.speeds : raw.diameters) = numbers;
+        } else if (argument == "--fixed-diameter" || argument == "--angle-noise" || argument == "--width-noise" ||
+                   argument == "--max-path" || argument == "--lead") {
+            if (!takeValue()) return false;
+            if (!parseNumber(value, number)) return badValue();
+            if (argument == "--fixed-diameter") raw.fixedDiameter = number;
+            if (argument == "--angle-noise") raw.angleNoise = number;
+            if (argument == "--width-noise") raw.widthNoise = number;
+            if (argument == "--max-path") raw.maxPath = number;
+            if (argument == "--lead" && !(number > 0.0)) return badValue();
+            if (argument == "--lead") options.leadLength = number;
+        } else if (argument == "--examples") {
+            if (!takeValue()) return false;
+            options.examplesDirectory = value;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            error = "unknown option " + argument;
+            return false;
+        } else {
+            outputs.push_back(argument);
+        }
+    }
+    if (options.help) return true;
+    if (!applyOptions(raw, options.spec, error)) return false;
+    if (!options.examplesDirectory.empty()) {
+        if (outputs.empty()) return true;
+        error = "--examples takes no output file";
+        return false;
+    }
+    if (outputs.size() != 1) {
+        error = outputs.empty() ? "no output file given" : "more than one output file given";
+        return false;
+    }
+    options.outputPath = outputs.front();
+    if (!hasStainFileEnding(options.outputPath)) {
+        error = "the output file must end in .nfix, .nfi, .gorixdxf or .dxf: '" + options.outputPath + "'";
+        return false;
+    }
+    return true;
+}
+
+const char* stainsimUsage()
+{
+    return "usage: stainsim [OPTION]... OUT.nfix|OUT.nfi|OUT.gorixdxf\n"
+           "       stainsim --examples DIR\n"
+           "Simulates a bloodstain pattern from a known source: drops flown forward under\n"
+           "gravity and air drag until they stain a wall or the floor. Writes the stains as a\n"
+           "stain file (the format by the ending of OUT) and the truth beside it as\n"
+           "OUT.truth.json.\n"
+           "\n"
+           "Options:\n"
+           "  --pattern NAME          one-wall (default), two-walls or wall-and-floor\n"
+           "  --drops N               number of drops (default 20)\n"
+           "  --seed S                seed of the draws (default 1)\n"
+           "  --source X,Y,Z          source position, m (default: the pattern's)\n"
+           "  --speed MIN,MAX         launch speeds, m/s (default 2,6)\n"
+           "  --diameter MIN,MAX      drop diameters, m (default 0.0005,0.002)\n"
+           "  --fixed-diameter D      every drop of diameter D, m\n"
+           "  --no-air-resistance     fly under gravity alone\n"
+           "  --angle-noise DEG       standard deviation of the measuring noise on the angles\n"
+           "  --width-noise PCT       standard deviation of the noise on the widths, % of them\n"
+           "  --max-path L            longest flight from the source, m (default 1.8)\n"
+           "  --lead L                DXF: first polyline vertex L m back along the flight\n"
+           "                          (default 0.1)\n"
+           "  --no-truth              write no truth file\n"
+           "  --examples DIR          write every bundled example and its truth into DIR\n"
+           "  --help                  print this text\n"
+           "\n"
+           "Prints one line per file written. Exit status: 0; 1 when a file cannot be\n"
+           "written; 2 for a usage error.\n";
+}
+
+} // namespace stainsim

@@ -1,0 +1,28 @@
+// The command line of stainsim: which pattern to simulate and where to write
+// it, or the bundled examples to write again.
+#pragma once
+
+#include "PatternSimulator.h"
+
+#include <string>
+
+namespace stainsim {
+
+struct StainsimOptions {
+    PatternSpec spec;              // the chosen pattern with the options applied
+    std::string outputPath;        // the stain file; its ending picks the format
+    std::string examplesDirectory; // --examples DIR: write the bundled examples there instead
+    double leadLength = 0.1;       // m, DXF: first vertex back along the flight
+    bool writeTruthFile = true;    // OUT.truth.json beside the stain file
+    bool help = false;
+};
+
+// Parses the arguments; false with `error` naming the problem (an unknown
+// option or pattern, a value that is no number or out of its range, a missing
+// or unknown output ending).
+bool parseStainsimOptions(int argc, const char* const* argv, StainsimOptions& options, std::string& error);
+
+// The text of --help.
+const char* stainsimUsage();
+
+} // namespace stainsim
