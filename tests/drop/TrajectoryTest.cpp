@@ -32,11 +32,11 @@ TEST_F(TrajectoryTest, FreeFallMatchesTheClosedFormAndConvergesWithTheStep)
     setAirResistance(false);
     double previousError = 0.0;
     for (float speed : {2.0f, 8.0f}) { // dt = 0.01 m / speed: two step sizes
-        DropSpec spec;
-        spec.position.set(0.0f, 0.0f, 1.0f);
-        spec.velocity = osg::Vec3f(0.6f, 0.0f, 0.8f) * speed;
-        spec.lengthLimit = 1.0f;
-        Drop* drop = addDrop(*dataset, spec);
+        DropSpec recipe;
+        recipe.position.set(0.0f, 0.0f, 1.0f);
+        recipe.velocity = osg::Vec3f(0.6f, 0.0f, 0.8f) * speed;
+        recipe.lengthLimit = 1.0f;
+        Drop* drop = addDrop(*dataset, recipe);
         const double dt = static_cast<float>(0.01 / speed);
         const osg::Vec3Array& points = *drop->points;
         ASSERT_GT(points.size(), 10u);
@@ -63,10 +63,10 @@ TEST_F(TrajectoryTest, FreeFallMatchesTheClosedFormAndConvergesWithTheStep)
 TEST_F(TrajectoryTest, AirDragAddsSpeedGoingBackInTime)
 {
     setAirResistance(true);
-    DropSpec spec;
-    spec.position.set(0.0f, 0.0f, 1.0f);
-    spec.velocity.set(4.0f, 0.0f, 0.0f);
-    Drop* drop = addDrop(*dataset, spec);
+    DropSpec recipe;
+    recipe.position.set(0.0f, 0.0f, 1.0f);
+    recipe.velocity.set(4.0f, 0.0f, 0.0f);
+    Drop* drop = addDrop(*dataset, recipe);
     const osg::Vec3Array& velocities = *drop->pointVelocities;
     ASSERT_GT(velocities.size(), 10u);
     EXPECT_GT(velocities.back().x(), velocities.front().x()) << "drag acts along the flight backwards in time";
@@ -79,16 +79,16 @@ TEST_F(TrajectoryTest, SpeedIsCappedAtTheBreakUpSpeedAndColouredRed)
     const double breakUp = flight::breakUpSpeed(0.06, impact::fixedDropDiameter());
     EXPECT_NEAR(breakUp, 22.05, 0.01);
 
-    DropSpec spec;
-    spec.position.set(0.0f, 0.0f, 60.0f);
-    spec.velocity.set(0.0f, 0.0f, -6.0f);
-    spec.lengthLimit = 5.0f;
+    DropSpec recipe;
+    recipe.position.set(0.0f, 0.0f, 60.0f);
+    recipe.velocity.set(0.0f, 0.0f, -6.0f);
+    recipe.lengthLimit = 5.0f;
     dataset->lengthSlider->setValue(5.0f);
-    Drop* slow = addDrop(*dataset, spec);
+    Drop* slow = addDrop(*dataset, recipe);
     for (const osg::Vec4f& color : *slow->pointColors) EXPECT_NE(color, osg::Vec4f(1, 0, 0, 1)) << "6 m/s never reaches break-up in 5 m";
 
-    spec.velocity.set(0.0f, 0.0f, -30.0f);
-    Drop* fast = addDrop(*dataset, spec);
+    recipe.velocity.set(0.0f, 0.0f, -30.0f);
+    Drop* fast = addDrop(*dataset, recipe);
     EXPECT_EQ(fast->pointColors->front(), osg::Vec4f(1, 0, 0, 1)) << "a start at or above break-up is red";
     for (size_t k = 1; k < fast->pointVelocities->size(); ++k) {
         EXPECT_LE((*fast->pointVelocities)[k].length(), breakUp * (1.0 + 1e-6));
@@ -99,16 +99,16 @@ TEST_F(TrajectoryTest, SpeedIsCappedAtTheBreakUpSpeedAndColouredRed)
 TEST_F(TrajectoryTest, PathStopsAtTheLengthLimitOrBelowTheFloorWithinOneStep)
 {
     setAirResistance(true);
-    DropSpec spec;
-    spec.position.set(0.0f, 0.0f, 0.5f);
-    spec.velocity.set(0.0f, 3.0f, -1.0f);
-    spec.lengthLimit = 0.4f;
-    Drop* limited = addDrop(*dataset, spec);
+    DropSpec recipe;
+    recipe.position.set(0.0f, 0.0f, 0.5f);
+    recipe.velocity.set(0.0f, 3.0f, -1.0f);
+    recipe.lengthLimit = 0.4f;
+    Drop* limited = addDrop(*dataset, recipe);
     EXPECT_GE(limited->cumulativeLengths.back(), 0.4f - 1e-4f);
     EXPECT_LT(limited->cumulativeLengths[limited->cumulativeLengths.size() - 2], 0.4f);
 
-    spec.lengthLimit = 5.0f;
-    Drop* falling = addDrop(*dataset, spec);
+    recipe.lengthLimit = 5.0f;
+    Drop* falling = addDrop(*dataset, recipe);
     const osg::Vec3Array& points = *falling->points;
     EXPECT_LT(points.back().z(), dataset->floorHeight) << "the first point below the floor is the last";
     EXPECT_GE(points[points.size() - 2].z(), dataset->floorHeight);
@@ -131,11 +131,11 @@ TEST_P(ShortPathTest, DrawsOnlyWhatItShould)
 {
     const ShortPathCase& c = GetParam();
     plugin->ignoreUpwardButton->setState(c.ignoreUpward);
-    DropSpec spec;
-    spec.position = c.position;
-    spec.velocity = c.velocity;
-    spec.lengthLimit = c.lengthLimit;
-    Drop* drop = addDrop(*dataset, spec);
+    DropSpec recipe;
+    recipe.position = c.position;
+    recipe.velocity = c.velocity;
+    recipe.lengthLimit = c.lengthLimit;
+    Drop* drop = addDrop(*dataset, recipe);
     EXPECT_EQ(drop->drawArrays->getCount(), c.drawCount);
     EXPECT_EQ(drop->points->size(), static_cast<size_t>(c.drawCount));
     EXPECT_EQ(drop->geode->getNumDrawables(), 1u) << "the line exists even when it is empty";
@@ -156,28 +156,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TrajectoryTest, UpwardDropHasItsFullPathWhenNotIgnored)
 {
     plugin->ignoreUpwardButton->setState(false);
-    DropSpec spec;
-    spec.position.set(0.0f, 0.0f, 1.0f);
-    spec.velocity.set(0.0f, 1.0f, 1.0f);
-    EXPECT_GT(addDrop(*dataset, spec)->points->size(), 50u);
+    DropSpec recipe;
+    recipe.position.set(0.0f, 0.0f, 1.0f);
+    recipe.velocity.set(0.0f, 1.0f, 1.0f);
+    EXPECT_GT(addDrop(*dataset, recipe)->points->size(), 50u);
 }
 
 TEST_F(TrajectoryTest, HugeStartSpeedEndsAfterAHundredThousandPoints)
 {
-    DropSpec spec;
-    spec.position.set(0.0f, 0.0f, 1.0f);
-    spec.velocity.set(1e9f, 0.0f, 0.0f); // capped to ~22 m/s at a time step made for 1e9 m/s
-    spec.lengthLimit = 5.0f;
-    Drop* drop = addDrop(*dataset, spec);
+    DropSpec recipe;
+    recipe.position.set(0.0f, 0.0f, 1.0f);
+    recipe.velocity.set(1e9f, 0.0f, 0.0f); // capped to ~22 m/s at a time step made for 1e9 m/s
+    recipe.lengthLimit = 5.0f;
+    Drop* drop = addDrop(*dataset, recipe);
     EXPECT_EQ(drop->points->size(), 100000u);
 }
 
 TEST_F(TrajectoryTest, VelocitiesAreRecordedOnlyWhenAsked)
 {
-    DropSpec spec;
-    spec.position.set(0.0f, 0.0f, 1.0f);
-    spec.velocity.set(3.0f, 0.0f, 0.0f);
-    Drop* drop = addDrop(*dataset, spec);
+    DropSpec recipe;
+    recipe.position.set(0.0f, 0.0f, 1.0f);
+    recipe.velocity.set(3.0f, 0.0f, 0.0f);
+    Drop* drop = addDrop(*dataset, recipe);
     EXPECT_FALSE(drop->recordVelocities);
     ASSERT_EQ(drop->pointVelocities->size(), drop->points->size());
     const osg::Vec3f recordedLast = drop->pointVelocities->back();
@@ -194,10 +194,10 @@ TEST_F(TrajectoryTest, VelocitiesAreRecordedOnlyWhenAsked)
 
 TEST_F(TrajectoryTest, LineColourAppliesAtTheNextUpdate)
 {
-    DropSpec spec;
-    spec.position.set(0.0f, 0.0f, 1.0f);
-    spec.velocity.set(3.0f, 0.0f, 0.0f);
-    Drop* drop = addDrop(*dataset, spec);
+    DropSpec recipe;
+    recipe.position.set(0.0f, 0.0f, 1.0f);
+    recipe.velocity.set(3.0f, 0.0f, 0.0f);
+    Drop* drop = addDrop(*dataset, recipe);
     EXPECT_EQ(drop->pointColors->front(), osg::Vec4f(1.0f, 0.9f, 1.0f, 1.0f));
     dataset->lineColorButton->setColor(0.0f, 1.0f, 0.0f, 1.0f);
     EXPECT_EQ(drop->pointColors->front(), osg::Vec4f(1.0f, 0.9f, 1.0f, 1.0f));

@@ -31,10 +31,10 @@ protected:
         plugin->loadDataset(name.c_str(), nullptr);
         Gorix* dataset = plugin->datasets.back();
         for (float speed : speeds) {
-            testsupport::DropSpec spec;
-            spec.position.set(0.0f, 0.0f, 1.0f);
-            spec.velocity.set(0.0f, speed * 0.6f, speed * 0.8f);
-            testsupport::addDrop(*dataset, spec);
+            testsupport::DropSpec recipe;
+            recipe.position.set(0.0f, 0.0f, 1.0f);
+            recipe.velocity.set(0.0f, speed * 0.6f, speed * 0.8f);
+            testsupport::addDrop(*dataset, recipe);
         }
         return dataset;
     }

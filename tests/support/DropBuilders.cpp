@@ -4,20 +4,20 @@
 
 namespace testsupport {
 
-Drop* addDrop(Gorix& dataset, const DropSpec& spec)
+Drop* addDrop(Gorix& dataset, const DropSpec& recipe)
 {
     Drop* drop = new Drop(&dataset);
-    drop->position = spec.position;
-    drop->velocity = spec.velocity;
-    drop->measured = spec.measured;
-    drop->directionAngle = spec.directionAngle;
-    drop->diameter = spec.diameter > 0.0 ? spec.diameter : impact::fixedDropDiameter();
-    drop->density = spec.density;
+    drop->position = recipe.position;
+    drop->velocity = recipe.velocity;
+    drop->measured = recipe.measured;
+    drop->directionAngle = recipe.directionAngle;
+    drop->diameter = recipe.diameter > 0.0 ? recipe.diameter : impact::fixedDropDiameter();
+    drop->density = recipe.density;
     drop->viscosity = impact::kFixedViscosity;
-    drop->surfaceTension = spec.surfaceTension;
+    drop->surfaceTension = recipe.surfaceTension;
     drop->kappa = impact::kFixedKappa;
-    drop->impactSpeed = spec.velocity.length();
-    drop->lengthLimit = spec.lengthLimit.value_or(dataset.lengthSlider->getValue());
+    drop->impactSpeed = recipe.velocity.length();
+    drop->lengthLimit = recipe.lengthLimit.value_or(dataset.lengthSlider->getValue());
     drop->buildGeometry();
     return drop;
 }
@@ -37,10 +37,10 @@ void setPath(Drop& drop, const std::vector<osg::Vec3f>& path)
 
 Drop* addStraightDrop(Gorix& dataset, const osg::Vec3f& from, const osg::Vec3f& to, int segments)
 {
-    DropSpec spec;
-    spec.position = from;
-    spec.velocity = to - from;
-    Drop* drop = addDrop(dataset, spec);
+    DropSpec recipe;
+    recipe.position = from;
+    recipe.velocity = to - from;
+    Drop* drop = addDrop(dataset, recipe);
     std::vector<osg::Vec3f> path;
     for (int k = 0; k <= segments; ++k)
         path.push_back(from + (to - from) * (static_cast<float>(k) / static_cast<float>(segments)));

@@ -24,7 +24,7 @@ struct DropSpec {
 };
 
 // Creates a drop in the dataset as a reader does and builds its trajectory.
-Drop* addDrop(Gorix& dataset, const DropSpec& spec);
+Drop* addDrop(Gorix& dataset, const DropSpec& recipe);
 
 // Replaces the drop's trajectory by `path` (stain first), with its running
 // path lengths, as a trajectory update would leave them.
