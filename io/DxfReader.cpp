@@ -12,6 +12,7 @@
 #include "LineReader.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,20 @@ bool selected(const DxfState& state)
     return state.selection.empty() || state.selection.find(state.letter) != std::string::npos;
 }
 
+// A vertex coordinate that is "nan", "inf" or beyond the float range is no
+// position: its stain would have no trajectory and make the results NaN.
+bool hasFiniteVertices(const Polyline& polyline)
+{
+    for (const osg::Vec3f& vertex : polyline.vertices)
+        if (!std::isfinite(vertex.x()) || !std::isfinite(vertex.y()) || !std::isfinite(vertex.z())) return false;
+    return true;
+}
+
+void reportNonFinitePolyline(const std::string& fileName, int lineNumber)
+{
+    std::fprintf(stderr, "%s:%d: polyline skipped: coordinates must be finite\n", fileName.c_str(), lineNumber);
+}
+
 void giveFixedStain(Drop& drop)
 {
     drop.density = impact::kFixedDensity;
@@ -144,6 +159,10 @@ void Gorix::loadDXF(std::string fileName)
         Polyline polyline;
         if (!readPolyline(reader, state, polyline)) return;
         if (!selected(state)) continue;
+        if (!hasFiniteVertices(polyline)) {
+            reportNonFinitePolyline(fileName, reader.lineNumber());
+            continue;
+        }
 
         Drop* drop = new Drop(this);
         drop->position = polyline.vertices[1];

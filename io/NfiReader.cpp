@@ -46,6 +46,10 @@ void Gorix::loadNFI(std::string fileName)
             stain::reportSkippedLine(fileName, reader.lineNumber(), kNfiNumbers);
             continue;
         }
+        if (!stain::allFinite(numbers, kNfiNumbers)) {
+            stain::reportNonFiniteLine(fileName, reader.lineNumber());
+            continue;
+        }
         const NfiStain line{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5], numbers[6]};
 
         Drop* drop = new Drop(this);

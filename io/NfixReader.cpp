@@ -53,6 +53,10 @@ void Gorix::loadNFIX(std::string fileName)
             stain::reportSkippedLine(fileName, reader.lineNumber(), kNfixNumbers);
             continue;
         }
+        if (!stain::allFinite(numbers, kNfixNumbers)) {
+            stain::reportNonFiniteLine(fileName, reader.lineNumber());
+            continue;
+        }
         const NfixStain line{numbers[0], numbers[1], numbers[2], numbers[3],
                              numbers[4], numbers[5], numbers[6], numbers[7]};
 

@@ -1,6 +1,7 @@
 #include "StainLine.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 
 namespace stain {
@@ -13,6 +14,18 @@ bool readNumbers(const char* line, float* values, int count)
     if (read < count) return false;
     for (int k = 0; k < count; ++k) values[k] = v[k];
     return true;
+}
+
+bool allFinite(const float* values, int count)
+{
+    for (int k = 0; k < count; ++k)
+        if (!std::isfinite(values[k])) return false;
+    return true;
+}
+
+void reportNonFiniteLine(const std::string& fileName, int lineNumber)
+{
+    std::fprintf(stderr, "%s:%d: stain line skipped: numbers must be finite\n", fileName.c_str(), lineNumber);
 }
 
 void reportSkippedLine(const std::string& fileName, int lineNumber, int count)
