@@ -98,8 +98,8 @@ TEST_P(BundledExampleFile, HoldsEveryDropItAskedFor)
     const BundledExample& example = GetParam();
     const nlohmann::json truth =
         nlohmann::json::parse(testsupport::readFile(kExamples + "/" + stainsim::truthPathFor(example.fileName)));
-    EXPECT_EQ(truth["drops"], example.spec.dropCount);
-    EXPECT_EQ(truth["requestedDrops"], example.spec.dropCount);
+    EXPECT_EQ(truth["drops"], example.pattern.dropCount);
+    EXPECT_EQ(truth["requestedDrops"], example.pattern.dropCount);
 }
 
 std::string testNameOf(const ::testing::TestParamInfo<BundledExample>& info)

@@ -42,24 +42,24 @@ void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
 
 class RoundTrip : public testsupport::PluginFixture, public ::testing::WithParamInterface<RoundTripCase> {
 protected:
-    static PatternSpec specFor(const RoundTripCase& c)
+    static PatternSpec patternFor(const RoundTripCase& c)
     {
-        PatternSpec spec = c.build(16, 21);
-        spec.airResistance = c.airResistance;
-        if (c.fixedDrop) spec.fixedDiameter = impact::fixedDropDiameter();
-        return spec;
+        PatternSpec pattern = c.build(16, 21);
+        pattern.airResistance = c.airResistance;
+        if (c.fixedDrop) pattern.fixedDiameter = impact::fixedDropDiameter();
+        return pattern;
     }
 };
 
 TEST_P(RoundTrip, EveryDropStartsOnItsStainAndFliesBackThroughTheSource)
 {
-    const PatternSpec spec = specFor(GetParam());
-    const std::vector<Stain> stains = stainsim::simulatePattern(spec);
+    const PatternSpec pattern = patternFor(GetParam());
+    const std::vector<Stain> stains = stainsim::simulatePattern(pattern);
     const std::string path = scratch.pathOf(GetParam().fileName);
     ASSERT_TRUE(stainsim::writeStainFile(path, stains));
     Gorix* dataset = open(path);
     ASSERT_NE(dataset, nullptr);
-    if (!spec.airResistance) userSets(plugin->airResistanceButton, "off");
+    if (!pattern.airResistance) userSets(plugin->airResistanceButton, "off");
 
     ASSERT_EQ(dataset->drops.size(), stains.size());
     for (size_t k = 0; k < stains.size(); ++k) {
@@ -69,7 +69,7 @@ TEST_P(RoundTrip, EveryDropStartsOnItsStainAndFliesBackThroughTheSource)
         EXPECT_NEAR((osg::Vec3d(drop.position) - s.position).length(), 0.0, 1e-6);
         EXPECT_NEAR((unit(osg::Vec3d(drop.velocity)) - unit(-s.impactVelocity)).length(), 0.0, 1e-5);
         EXPECT_NEAR(drop.velocity.length(), s.impactSpeed, 1e-4 * s.impactSpeed);
-        EXPECT_LT(closestApproachToSource(drop, spec.source), kSourceMiss);
+        EXPECT_LT(closestApproachToSource(drop, pattern.source), kSourceMiss);
     }
 }
 

@@ -46,11 +46,11 @@ struct PatternCase {
     bool airResistance;
 };
 
-PatternSpec specOf(const PatternCase& c)
+PatternSpec patternOf(const PatternCase& c)
 {
-    PatternSpec spec = c.build(30, 7);
-    spec.airResistance = c.airResistance;
-    return spec;
+    PatternSpec pattern = c.build(30, 7);
+    pattern.airResistance = c.airResistance;
+    return pattern;
 }
 
 void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.name; }
@@ -59,10 +59,10 @@ class EveryPattern : public ::testing::TestWithParam<PatternCase> {
 protected:
     void SetUp() override
     {
-        spec = specOf(GetParam());
-        stains = stainsim::simulatePattern(spec);
+        pattern = patternOf(GetParam());
+        stains = stainsim::simulatePattern(pattern);
     }
-    PatternSpec spec;
+    PatternSpec pattern;
     std::vector<Stain> stains;
 };
 
@@ -71,24 +71,24 @@ TEST_P(EveryPattern, EveryDropStainsASurfaceFromTheRoomSide)
     ASSERT_EQ(stains.size(), 30u);
     for (const Stain& s : stains) {
         ASSERT_GE(s.surface, 0);
-        ASSERT_LT(s.surface, static_cast<int>(spec.surfaces.size()));
-        EXPECT_NEAR(signedDistance(spec.surfaces[s.surface], s.position), 0.0, 1e-12);
-        for (const stainsim::Surface& other : spec.surfaces) EXPECT_GE(signedDistance(other, s.position), -1e-12);
-        EXPECT_LT(s.impactVelocity * spec.surfaces[s.surface].normal, 0.0) << "the drop flies into its surface";
-        EXPECT_EQ(s.onFloor, spec.surfaces[s.surface].normal.z() == 1.0);
-        EXPECT_GE(s.position.z(), spec.floorHeight);
+        ASSERT_LT(s.surface, static_cast<int>(pattern.surfaces.size()));
+        EXPECT_NEAR(signedDistance(pattern.surfaces[s.surface], s.position), 0.0, 1e-12);
+        for (const stainsim::Surface& other : pattern.surfaces) EXPECT_GE(signedDistance(other, s.position), -1e-12);
+        EXPECT_LT(s.impactVelocity * pattern.surfaces[s.surface].normal, 0.0) << "the drop flies into its surface";
+        EXPECT_EQ(s.onFloor, pattern.surfaces[s.surface].normal.z() == 1.0);
+        EXPECT_GE(s.position.z(), pattern.floorHeight);
     }
 }
 
 TEST_P(EveryPattern, FlightsStayWithinTheLimitsTheBackTraceNeeds)
 {
     for (const Stain& s : stains) {
-        EXPECT_LE(s.pathLength, spec.maxPathLength);
-        EXPECT_GE(s.pathLength, (s.position - spec.source).length() - 1e-9) << "no flight is shorter than the chord";
-        EXPECT_LT(s.impactSpeed, flight::breakUpSpeed(spec.fluid.surfaceTension, s.diameter));
-        EXPECT_GE(s.alphaDegrees, spec.minImpactAngleDegrees - 1e-9);
-        EXPECT_GE(s.diameter, spec.minDiameter);
-        EXPECT_LE(s.diameter, spec.maxDiameter);
+        EXPECT_LE(s.pathLength, pattern.maxPathLength);
+        EXPECT_GE(s.pathLength, (s.position - pattern.source).length() - 1e-9) << "no flight is shorter than the chord";
+        EXPECT_LT(s.impactSpeed, flight::breakUpSpeed(pattern.fluid.surfaceTension, s.diameter));
+        EXPECT_GE(s.alphaDegrees, pattern.minImpactAngleDegrees - 1e-9);
+        EXPECT_GE(s.diameter, pattern.minDiameter);
+        EXPECT_LE(s.diameter, pattern.maxDiameter);
     }
 }
 
@@ -105,7 +105,7 @@ TEST_P(EveryPattern, RecordedAnglesGiveTheFlightDirectionAsTheReaderBuildsIt)
 
 TEST_P(EveryPattern, WidthAndVolumeSolveBackToTheImpactSpeedAndDiameter)
 {
-    const stainsim::Fluid& fluid = spec.fluid;
+    const stainsim::Fluid& fluid = pattern.fluid;
     for (const Stain& s : stains) {
         const double diameter = impact::dropDiameter(s.volumeValue, fluid.kappa);
         EXPECT_NEAR(diameter, s.diameter, 1e-12);
@@ -137,7 +137,7 @@ const PatternCase kPatterns[] = {
 INSTANTIATE_TEST_SUITE_P(Patterns, EveryPattern, ::testing::ValuesIn(kPatterns),
                          [](const ::testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.name); });
 
-TEST(PatternSimulator, TheSameSpecGivesTheSameStainsAndAnotherSeedOthers)
+TEST(PatternSimulator, TheSamePatternGivesTheSameStainsAndAnotherSeedOthers)
 {
     const std::vector<Stain> first = stainsim::simulatePattern(stainsim::twoWallPattern(12, 5));
     const std::vector<Stain> again = stainsim::simulatePattern(stainsim::twoWallPattern(12, 5));
@@ -188,10 +188,10 @@ TEST(PatternSimulator, NoiseChangesTheMeasurementsButNotWhereTheStainsAre)
 
 TEST(PatternSimulator, WithoutAirTheFlightKeepsItsHorizontalCourse)
 {
-    PatternSpec spec = stainsim::oneWallPattern(15, 4);
-    spec.airResistance = false;
-    for (const Stain& s : stainsim::simulatePattern(spec)) {
-        const osg::Vec3d run = s.position - spec.source;
+    PatternSpec pattern = stainsim::oneWallPattern(15, 4);
+    pattern.airResistance = false;
+    for (const Stain& s : stainsim::simulatePattern(pattern)) {
+        const osg::Vec3d run = s.position - pattern.source;
         const double cross = run.x() * s.impactVelocity.y() - run.y() * s.impactVelocity.x();
         EXPECT_NEAR(cross, 0.0, 1e-9) << "horizontal run and horizontal velocity are parallel";
     }
@@ -199,12 +199,12 @@ TEST(PatternSimulator, WithoutAirTheFlightKeepsItsHorizontalCourse)
 
 TEST(PatternSimulator, AFixedDiameterGivesEveryDropIt)
 {
-    PatternSpec spec = stainsim::oneWallPattern(10, 2);
-    spec.fixedDiameter = impact::fixedDropDiameter();
-    for (const Stain& s : stainsim::simulatePattern(spec)) EXPECT_EQ(s.diameter, spec.fixedDiameter);
+    PatternSpec pattern = stainsim::oneWallPattern(10, 2);
+    pattern.fixedDiameter = impact::fixedDropDiameter();
+    for (const Stain& s : stainsim::simulatePattern(pattern)) EXPECT_EQ(s.diameter, pattern.fixedDiameter);
 }
 
-TEST(PatternSimulator, SpecsThatAllowNoStainGiveNoneAndEnd)
+TEST(PatternSimulator, PatternsThatAllowNoStainGiveNoneAndEnd)
 {
     PatternSpec noDrops = stainsim::oneWallPattern(0, 1);
     PatternSpec negative = stainsim::oneWallPattern(-3, 1);

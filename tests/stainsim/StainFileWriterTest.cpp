@@ -165,9 +165,9 @@ TEST_F(StainFileWriter, DxfIsADrawingThatADxfLibraryReads)
 
 TEST_F(StainFileWriter, TruthHoldsTheSourceTheCountAndEveryStain)
 {
-    stainsim::PatternSpec spec = stainsim::twoWallPattern(2, 77);
+    stainsim::PatternSpec pattern = stainsim::twoWallPattern(2, 77);
     const std::string path = scratch.pathOf("p.truth.json");
-    ASSERT_TRUE(stainsim::writeTruth(path, spec, {wallStain(), floorStain()}));
+    ASSERT_TRUE(stainsim::writeTruth(path, pattern, {wallStain(), floorStain()}));
     const nlohmann::json truth = nlohmann::json::parse(testsupport::readFile(path));
     EXPECT_EQ(truth["source"], nlohmann::json::array({0.9, 0.8, 1.1}));
     EXPECT_EQ(truth["drops"], 2);

@@ -8,26 +8,26 @@ namespace {
 
 // NFI and DXF stains carry no stain size: the plug-in gives them the fixed
 // drop, so their patterns are flown with it.
-PatternSpec withFixedDrop(PatternSpec spec)
+PatternSpec withFixedDrop(PatternSpec pattern)
 {
-    spec.fixedDiameter = impact::fixedDropDiameter();
-    return spec;
+    pattern.fixedDiameter = impact::fixedDropDiameter();
+    return pattern;
 }
 
-PatternSpec withMeasuringNoise(PatternSpec spec, double angleDegrees, double widthPercent)
+PatternSpec withMeasuringNoise(PatternSpec pattern, double angleDegrees, double widthPercent)
 {
-    spec.angleNoiseDegrees = angleDegrees;
-    spec.widthNoisePercent = widthPercent;
-    return spec;
+    pattern.angleNoiseDegrees = angleDegrees;
+    pattern.widthNoisePercent = widthPercent;
+    return pattern;
 }
 
 // DXF drops all start their back-trace at the speed slider's 6 m/s: launched
 // near that speed, they reach the wall near it too.
-PatternSpec withLaunchSpeeds(PatternSpec spec, double minSpeed, double maxSpeed)
+PatternSpec withLaunchSpeeds(PatternSpec pattern, double minSpeed, double maxSpeed)
 {
-    spec.minSpeed = minSpeed;
-    spec.maxSpeed = maxSpeed;
-    return spec;
+    pattern.minSpeed = minSpeed;
+    pattern.maxSpeed = maxSpeed;
+    return pattern;
 }
 
 } // namespace
@@ -49,9 +49,9 @@ std::vector<BundledExample> bundledExamples()
 
 bool writeBundledExample(const BundledExample& example, const std::string& directory)
 {
-    const std::vector<Stain> stains = simulatePattern(example.spec);
+    const std::vector<Stain> stains = simulatePattern(example.pattern);
     const std::string path = directory + "/" + example.fileName;
-    return writeStainFile(path, stains) && writeTruth(truthPathFor(path), example.spec, stains);
+    return writeStainFile(path, stains) && writeTruth(truthPathFor(path), example.pattern, stains);
 }
 
 } // namespace stainsim

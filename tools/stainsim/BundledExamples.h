@@ -1,5 +1,5 @@
 // The example patterns bundled in examples/: each one's file name, what it
-// shows and the spec that simulates it, so that the files can be written again
+// shows and the pattern that simulates it, so that the files can be written again
 // and checked against their generator.
 #pragma once
 
@@ -13,7 +13,7 @@ namespace stainsim {
 struct BundledExample {
     std::string fileName;    // in examples/; its ending picks the format (StainFileWriter.h)
     std::string description; // one line
-    PatternSpec spec;
+    PatternSpec pattern;
 };
 
 // Every bundled example, in the order the main job shows them.

@@ -41,7 +41,6 @@ public:
         const std::uint64_t low = engine_() >> 6;  // 26 bits
         return (static_cast<double>(high) * 67108864.0 + static_cast<double>(low)) / 9007199254740992.0;
     }
-    double uniform(double low, double high) { return low + (high - low) * uniform(); }
     // Standard normal (Box-Muller, one of the pair); always two uniforms.
     double normal()
     {
@@ -55,7 +54,7 @@ private:
 };
 
 // Everything random about one launch, drawn in one go so that every attempt
-// takes the same count of numbers whatever the spec's noise settings.
+// takes the same count of numbers whatever the pattern's noise settings.
 struct LaunchDraw {
     double surfacePick;   // [0, 1)
     double coneCosine;    // [0, 1)
@@ -187,29 +186,29 @@ struct Impact {
 // Flies a drop from the source until it stains a surface. Empty when it
 // reaches the break-up speed, flies farther than the path limit, sinks below
 // the floor height or flies on for kMaxFlightTime.
-std::optional<Impact> flyToSurface(const PatternSpec& spec, const osg::Vec3d& launchVelocity, const FlightModel& model)
+std::optional<Impact> flyToSurface(const PatternSpec& pattern, const osg::Vec3d& launchVelocity, const FlightModel& model)
 {
-    const double breakUpSpeed = flight::breakUpSpeed(spec.fluid.surfaceTension, model.diameter);
+    const double breakUpSpeed = flight::breakUpSpeed(pattern.fluid.surfaceTension, model.diameter);
     const double speedLimit = kBreakUpMargin * breakUpSpeed;
-    FlightState state{spec.source, launchVelocity};
+    FlightState state{pattern.source, launchVelocity};
     if (!(launchVelocity.length() < speedLimit)) return std::nullopt;
     double travelled = 0.0;
     for (double time = 0.0; time < kMaxFlightTime; time += kTimeStep) {
         const FlightState next = rungeKuttaStep(state, kTimeStep, model);
         const double stepLength = (next.position - state.position).length();
-        const Crossing crossing = firstCrossing(spec.surfaces, state.position, next.position);
+        const Crossing crossing = firstCrossing(pattern.surfaces, state.position, next.position);
         if (crossing.surface >= 0) {
-            const Surface& surface = spec.surfaces[crossing.surface];
+            const Surface& surface = pattern.surfaces[crossing.surface];
             osg::Vec3d hit = state.position + (next.position - state.position) * crossing.share;
             hit -= surface.normal * signedDistance(surface, hit); // exactly on the plane
             const osg::Vec3d velocity = state.velocity + (next.velocity - state.velocity) * crossing.share;
             const double pathLength = travelled + stepLength * crossing.share;
-            if (pathLength > spec.maxPathLength) return std::nullopt;
+            if (pathLength > pattern.maxPathLength) return std::nullopt;
             return Impact{crossing.surface, hit, velocity, pathLength};
         }
         travelled += stepLength;
-        const bool tooFar = travelled > spec.maxPathLength;
-        const bool belowFloor = next.position.z() < spec.floorHeight;
+        const bool tooFar = travelled > pattern.maxPathLength;
+        const bool belowFloor = next.position.z() < pattern.floorHeight;
         const bool breaksUp = !(next.velocity.length() < speedLimit);
         if (tooFar || belowFloor || breaksUp) return std::nullopt;
         state = next;
@@ -256,9 +255,9 @@ StainAngles floorAngles(const osg::Vec3d& u)
 
 // Records the stain of an impact: true angles and width, then the measuring
 // noise of the draw.
-Stain measureStain(const PatternSpec& spec, const Impact& impact, double diameter, const LaunchDraw& draw)
+Stain measureStain(const PatternSpec& pattern, const Impact& impact, double diameter, const LaunchDraw& draw)
 {
-    const Surface& surface = spec.surfaces[impact.surface];
+    const Surface& surface = pattern.surfaces[impact.surface];
     Stain stain;
     stain.position = impact.position;
     stain.impactVelocity = impact.velocity;
@@ -271,16 +270,16 @@ Stain measureStain(const PatternSpec& spec, const Impact& impact, double diamete
     const osg::Vec3d back = -impact.velocity / stain.impactSpeed;
     const StainAngles angles = stain.onFloor ? floorAngles(back) : wallAngles(back, surface.normal);
     const double sinAlpha = back * surface.normal;
-    const Fluid& fluid = spec.fluid;
+    const Fluid& fluid = pattern.fluid;
     const double spread = impact::spreadRatio(stain.impactSpeed, sinAlpha, diameter, fluid.density, fluid.viscosity,
                                               fluid.surfaceTension);
 
-    const double noise = spec.angleNoiseDegrees;
+    const double noise = pattern.angleNoiseDegrees;
     stain.alphaDegrees =
         std::clamp(degrees(angles.alpha) + noise * draw.alphaNoise, kMinRecordedAlpha, kMaxRecordedAlpha);
     stain.betaDegrees = degrees(angles.beta) + (stain.onFloor ? 0.0 : noise * draw.directionNoise);
     stain.thetaDegrees = degrees(angles.theta) + (stain.onFloor ? noise * draw.directionNoise : 0.0);
-    const double widthFactor = std::max(kMinWidthFactor, 1.0 + spec.widthNoisePercent / 100.0 * draw.widthNoise);
+    const double widthFactor = std::max(kMinWidthFactor, 1.0 + pattern.widthNoisePercent / 100.0 * draw.widthNoise);
     stain.widthMillimetres = spread * diameter * 1000.0 * widthFactor;
     const double dropVolume = kPi * diameter * diameter * diameter / 6.0; // m³
     stain.volumeValue = static_cast<double>(fluid.kappa) * dropVolume * kCubicMillimetresPerCubicMetre;
@@ -288,34 +287,34 @@ Stain measureStain(const PatternSpec& spec, const Impact& impact, double diamete
 }
 
 // One launch: its stain, or empty when the flight is discarded.
-std::optional<Stain> launchDrop(const PatternSpec& spec, const LaunchDraw& draw)
+std::optional<Stain> launchDrop(const PatternSpec& pattern, const LaunchDraw& draw)
 {
-    const int surfaceCount = static_cast<int>(spec.surfaces.size());
+    const int surfaceCount = static_cast<int>(pattern.surfaces.size());
     const int target = std::min(static_cast<int>(draw.surfacePick * surfaceCount), surfaceCount - 1);
-    const osg::Vec3d aim = aimAt(spec.surfaces[target], radians(spec.aimElevationDegrees));
-    const osg::Vec3d direction = coneDirection(aim, radians(spec.spreadDegrees), draw.coneCosine, draw.coneTurn);
-    const double speed = spec.minSpeed + (spec.maxSpeed - spec.minSpeed) * draw.speed;
-    const double diameter = spec.fixedDiameter > 0.0
-                                ? spec.fixedDiameter
-                                : spec.minDiameter + (spec.maxDiameter - spec.minDiameter) * draw.diameter;
-    const FlightModel model{diameter, spec.fluid.density, spec.airResistance};
+    const osg::Vec3d aim = aimAt(pattern.surfaces[target], radians(pattern.aimElevationDegrees));
+    const osg::Vec3d direction = coneDirection(aim, radians(pattern.spreadDegrees), draw.coneCosine, draw.coneTurn);
+    const double speed = pattern.minSpeed + (pattern.maxSpeed - pattern.minSpeed) * draw.speed;
+    const double diameter = pattern.fixedDiameter > 0.0
+                                ? pattern.fixedDiameter
+                                : pattern.minDiameter + (pattern.maxDiameter - pattern.minDiameter) * draw.diameter;
+    const FlightModel model{diameter, pattern.fluid.density, pattern.airResistance};
 
-    const std::optional<Impact> impact = flyToSurface(spec, direction * speed, model);
+    const std::optional<Impact> impact = flyToSurface(pattern, direction * speed, model);
     if (!impact) return std::nullopt;
     const osg::Vec3d back = -impact->velocity / impact->velocity.length();
-    const double sinAlpha = back * spec.surfaces[impact->surface].normal;
-    if (sinAlpha < std::sin(radians(spec.minImpactAngleDegrees))) return std::nullopt;
-    return measureStain(spec, *impact, diameter, draw);
+    const double sinAlpha = back * pattern.surfaces[impact->surface].normal;
+    if (sinAlpha < std::sin(radians(pattern.minImpactAngleDegrees))) return std::nullopt;
+    return measureStain(pattern, *impact, diameter, draw);
 }
 
 PatternSpec roomPattern(int dropCount, unsigned seed, const osg::Vec3d& source, std::vector<Surface> surfaces)
 {
-    PatternSpec spec;
-    spec.dropCount = dropCount;
-    spec.seed = seed;
-    spec.source = source;
-    spec.surfaces = std::move(surfaces);
-    return spec;
+    PatternSpec pattern;
+    pattern.dropCount = dropCount;
+    pattern.seed = seed;
+    pattern.source = source;
+    pattern.surfaces = std::move(surfaces);
+    return pattern;
 }
 
 const Surface kWallX0{osg::Vec3d(0.0, 0.0, 0.0), osg::Vec3d(1.0, 0.0, 0.0)};
@@ -324,18 +323,18 @@ const Surface kFloorZ0{osg::Vec3d(0.0, 0.0, 0.0), osg::Vec3d(0.0, 0.0, 1.0)};
 
 } // namespace
 
-std::vector<Stain> simulatePattern(const PatternSpec& spec)
+std::vector<Stain> simulatePattern(const PatternSpec& pattern)
 {
     std::vector<Stain> stains;
-    if (spec.dropCount <= 0 || spec.surfaces.empty()) return stains;
-    assert(std::all_of(spec.surfaces.begin(), spec.surfaces.end(), hasPlaneKind) &&
+    if (pattern.dropCount <= 0 || pattern.surfaces.empty()) return stains;
+    assert(std::all_of(pattern.surfaces.begin(), pattern.surfaces.end(), hasPlaneKind) &&
            "surfaces are vertical walls or floors with unit normals");
 
-    Random random(spec.seed);
-    stains.reserve(static_cast<size_t>(spec.dropCount));
-    for (int drop = 0; drop < spec.dropCount; ++drop) {
+    Random random(pattern.seed);
+    stains.reserve(static_cast<size_t>(pattern.dropCount));
+    for (int drop = 0; drop < pattern.dropCount; ++drop) {
         for (int attempt = 0; attempt < kAttemptsPerDrop; ++attempt) {
-            const std::optional<Stain> stain = launchDrop(spec, drawLaunch(random));
+            const std::optional<Stain> stain = launchDrop(pattern, drawLaunch(random));
             if (!stain) continue;
             stains.push_back(*stain);
             break;

@@ -74,15 +74,15 @@ struct Stain {
     double pathLength = 0.0;   // m flown from the source
 };
 
-// Flies `spec.dropCount` drops from the source and returns their stains.
-// Deterministic for a given spec (seed included); the noise settings change
+// Flies `pattern.dropCount` drops from the source and returns their stains.
+// Deterministic for a given pattern (seed included); the noise settings change
 // only the recorded angles and widths, never where the stains are. Drops that
 // hit no surface within the path limit, reach the break-up speed, sink below
 // the floor height or graze their surface are drawn again, at most 1000 times
-// per drop: a spec that allows no flight returns fewer stains (none without
+// per drop: a pattern that allows no flight returns fewer stains (none without
 // surfaces or for a drop count of 0 or less). Wall stains come first, then
 // floor stains, each in the order drawn; the writers keep this order.
-std::vector<Stain> simulatePattern(const PatternSpec& spec);
+std::vector<Stain> simulatePattern(const PatternSpec& pattern);
 
 // Unit direction from the stain back along the flight toward the source, as
 // the stain's recorded angles give it (noise included): the convention of the

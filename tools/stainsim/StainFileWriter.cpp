@@ -221,28 +221,28 @@ bool writeDxf(const std::string& path, const std::vector<Stain>& stains, double 
     return file.finish();
 }
 
-bool writeTruth(const std::string& path, const PatternSpec& spec, const std::vector<Stain>& stains)
+bool writeTruth(const std::string& path, const PatternSpec& pattern, const std::vector<Stain>& stains)
 {
     nlohmann::json stainList = nlohmann::json::array();
     for (const Stain& stain : stains) stainList.push_back(stainJson(stain));
     const nlohmann::json truth = {
-        {"source", vectorJson(spec.source)},
+        {"source", vectorJson(pattern.source)},
         {"drops", stains.size()},
-        {"seed", spec.seed},
-        {"requestedDrops", spec.dropCount},
-        {"surfaces", surfacesJson(spec.surfaces)},
-        {"speedRange", {spec.minSpeed, spec.maxSpeed}},
-        {"diameterRange", {spec.minDiameter, spec.maxDiameter}},
-        {"fixedDiameter", spec.fixedDiameter},
+        {"seed", pattern.seed},
+        {"requestedDrops", pattern.dropCount},
+        {"surfaces", surfacesJson(pattern.surfaces)},
+        {"speedRange", {pattern.minSpeed, pattern.maxSpeed}},
+        {"diameterRange", {pattern.minDiameter, pattern.maxDiameter}},
+        {"fixedDiameter", pattern.fixedDiameter},
         {"fluid",
-         {{"density", spec.fluid.density},
-          {"viscosity", spec.fluid.viscosity},
-          {"surfaceTension", spec.fluid.surfaceTension},
-          {"kappa", spec.fluid.kappa}}},
-        {"airResistance", spec.airResistance},
-        {"angleNoiseDegrees", spec.angleNoiseDegrees},
-        {"widthNoisePercent", spec.widthNoisePercent},
-        {"maxPathLength", spec.maxPathLength},
+         {{"density", pattern.fluid.density},
+          {"viscosity", pattern.fluid.viscosity},
+          {"surfaceTension", pattern.fluid.surfaceTension},
+          {"kappa", pattern.fluid.kappa}}},
+        {"airResistance", pattern.airResistance},
+        {"angleNoiseDegrees", pattern.angleNoiseDegrees},
+        {"widthNoisePercent", pattern.widthNoisePercent},
+        {"maxPathLength", pattern.maxPathLength},
         {"stains", stainList},
     };
     OutputFile file(path);

@@ -12,7 +12,7 @@ namespace {
 
 // The option values as given, applied to the pattern once all are read.
 struct RawOptions {
-    std::string pattern = "one-wall";
+    std::string patternName = "one-wall";
     std::optional<int> drops;
     std::optional<unsigned> seed;
     std::optional<osg::Vec3d> source;
@@ -68,42 +68,42 @@ bool parseCount(const std::string& text, long minimum, long maximum, long& value
     return errno == 0 && *end == '\0' && value >= minimum && value <= maximum;
 }
 
-bool patternNamed(const std::string& name, PatternSpec& spec)
+bool patternNamed(const std::string& name, PatternSpec& pattern)
 {
-    if (name == "one-wall") spec = oneWallPattern(spec.dropCount, spec.seed);
-    else if (name == "two-walls") spec = twoWallPattern(spec.dropCount, spec.seed);
-    else if (name == "wall-and-floor") spec = wallAndFloorPattern(spec.dropCount, spec.seed);
+    if (name == "one-wall") pattern = oneWallPattern(pattern.dropCount, pattern.seed);
+    else if (name == "two-walls") pattern = twoWallPattern(pattern.dropCount, pattern.seed);
+    else if (name == "wall-and-floor") pattern = wallAndFloorPattern(pattern.dropCount, pattern.seed);
     else return false;
     return true;
 }
 
 bool isIncreasingPositiveRange(const std::vector<double>& range) { return range[0] > 0.0 && range[0] <= range[1]; }
 
-// Checks the values against their ranges and builds the spec from them.
-bool applyOptions(const RawOptions& raw, PatternSpec& spec, std::string& error)
+// Checks the values against their ranges and builds the pattern from them.
+bool applyOptions(const RawOptions& raw, PatternSpec& pattern, std::string& error)
 {
-    spec.dropCount = raw.drops.value_or(20);
-    spec.seed = raw.seed.value_or(1u);
-    if (!patternNamed(raw.pattern, spec)) {
-        error = "unknown pattern '" + raw.pattern + "' (one-wall, two-walls, wall-and-floor)";
+    pattern.dropCount = raw.drops.value_or(20);
+    pattern.seed = raw.seed.value_or(1u);
+    if (!patternNamed(raw.patternName, pattern)) {
+        error = "unknown pattern '" + raw.patternName + "' (one-wall, two-walls, wall-and-floor)";
         return false;
     }
-    if (raw.source) spec.source = *raw.source;
+    if (raw.source) pattern.source = *raw.source;
     if (raw.speeds) {
         if (!isIncreasingPositiveRange(*raw.speeds)) {
             error = "--speed needs 0 < MIN <= MAX";
             return false;
         }
-        spec.minSpeed = (*raw.speeds)[0];
-        spec.maxSpeed = (*raw.speeds)[1];
+        pattern.minSpeed = (*raw.speeds)[0];
+        pattern.maxSpeed = (*raw.speeds)[1];
     }
     if (raw.diameters) {
         if (!isIncreasingPositiveRange(*raw.diameters)) {
             error = "--diameter needs 0 < MIN <= MAX";
             return false;
         }
-        spec.minDiameter = (*raw.diameters)[0];
-        spec.maxDiameter = (*raw.diameters)[1];
+        pattern.minDiameter = (*raw.diameters)[0];
+        pattern.maxDiameter = (*raw.diameters)[1];
     }
     const bool badFixed = raw.fixedDiameter && !(*raw.fixedDiameter > 0.0);
     const bool badNoise = (raw.angleNoise && *raw.angleNoise < 0.0) || (raw.widthNoise && *raw.widthNoise < 0.0);
@@ -114,11 +114,11 @@ bool applyOptions(const RawOptions& raw, PatternSpec& spec, std::string& error)
                            : "--max-path must be above 0";
         return false;
     }
-    if (raw.fixedDiameter) spec.fixedDiameter = *raw.fixedDiameter;
-    if (raw.angleNoise) spec.angleNoiseDegrees = *raw.angleNoise;
-    if (raw.widthNoise) spec.widthNoisePercent = *raw.widthNoise;
-    if (raw.maxPath) spec.maxPathLength = *raw.maxPath;
-    spec.airResistance = !raw.noAirResistance;
+    if (raw.fixedDiameter) pattern.fixedDiameter = *raw.fixedDiameter;
+    if (raw.angleNoise) pattern.angleNoiseDegrees = *raw.angleNoise;
+    if (raw.widthNoise) pattern.widthNoisePercent = *raw.widthNoise;
+    if (raw.maxPath) pattern.maxPathLength = *raw.maxPath;
+    pattern.airResistance = !raw.noAirResistance;
     return true;
 }
 
@@ -154,7 +154,7 @@ bool parseStainsimOptions(int argc, const char* const* argv, StainsimOptions& op
             options.writeTruthFile = false;
         } else if (argument == "--pattern") {
             if (!takeValue()) return false;
-            raw.pattern = value;
+            raw.patternName = value;
         } else if (argument == "--drops") {
             if (!takeValue()) return false;
             if (!parseCount(value, 0, 1000000, count)) return badValue();
@@ -192,7 +192,7 @@ bool parseStainsimOptions(int argc, const char* const* argv, StainsimOptions& op
         }
     }
     if (options.help) return true;
-    if (!applyOptions(raw, options.spec, error)) return false;
+    if (!applyOptions(raw, options.pattern, error)) return false;
     if (!options.examplesDirectory.empty()) {
         if (outputs.empty()) return true;
         error = "--examples takes no output file";

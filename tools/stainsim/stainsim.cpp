@@ -18,13 +18,13 @@ bool endsWith(const std::string& text, const std::string& ending)
 
 bool isDxfPath(const std::string& path) { return !endsWith(path, ".nfix") && !endsWith(path, ".nfi"); }
 
-void reportStains(const std::string& path, const stainsim::PatternSpec& spec, size_t stainCount)
+void reportStains(const std::string& path, const stainsim::PatternSpec& pattern, size_t stainCount)
 {
-    const osg::Vec3d& s = spec.source;
+    const osg::Vec3d& s = pattern.source;
     std::printf("%s: %zu stains from the source (%g, %g, %g)\n", path.c_str(), stainCount, s.x(), s.y(), s.z());
-    if (stainCount < static_cast<size_t>(spec.dropCount))
+    if (stainCount < static_cast<size_t>(pattern.dropCount))
         std::fprintf(stderr, "stainsim: %s: only %zu of %d drops reached a surface\n", path.c_str(), stainCount,
-                     spec.dropCount);
+                     pattern.dropCount);
 }
 
 int writeExamples(const std::string& directory)
@@ -42,7 +42,7 @@ int writeExamples(const std::string& directory)
 
 int writePattern(const stainsim::StainsimOptions& options)
 {
-    const std::vector<stainsim::Stain> stains = stainsim::simulatePattern(options.spec);
+    const std::vector<stainsim::Stain> stains = stainsim::simulatePattern(options.pattern);
     const std::string& path = options.outputPath;
     const bool written = isDxfPath(path) ? stainsim::writeDxf(path, stains, options.leadLength)
                                          : stainsim::writeStainFile(path, stains);
@@ -51,11 +51,11 @@ int writePattern(const stainsim::StainsimOptions& options)
         return kExitCannotWrite;
     }
     const std::string truthPath = stainsim::truthPathFor(path);
-    if (options.writeTruthFile && !stainsim::writeTruth(truthPath, options.spec, stains)) {
+    if (options.writeTruthFile && !stainsim::writeTruth(truthPath, options.pattern, stains)) {
         std::fprintf(stderr, "stainsim: cannot write %s\n", truthPath.c_str());
         return kExitCannotWrite;
     }
-    reportStains(path, options.spec, stains.size());
+    reportStains(path, options.pattern, stains.size());
     return 0;
 }
 
