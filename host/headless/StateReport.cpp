@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cassert>
+
 namespace headless {
 namespace {
 
@@ -34,25 +36,44 @@ const GorixPlugin* inspectablePlugin(const velmora::mvVRPlugin* plugin)
     return static_cast<const GorixPlugin*>(plugin);
 }
 
-void printLabelLines(const GorixPlugin& plugin, std::FILE* out)
+std::vector<std::string> datasetFiles(const GorixPlugin& plugin)
 {
-    for (const Gorix* dataset : plugin.datasets)
-        std::fprintf(out, "%s: %s\n", dataset->fileNameLabel->getName().c_str(), dataset->originLabel->getLabel().c_str());
+    std::vector<std::string> files;
+    for (const Gorix* dataset : plugin.datasets) files.push_back(dataset->fileNameLabel->getName());
+    return files;
 }
 
-void printJson(const GorixPlugin& plugin, std::FILE* out)
+bool hasOriginEstimate(const Gorix& dataset) { return dataset.originLabel->getLabel() != "origin:"; }
+
+void printLabelLines(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out)
 {
+    assert(truths.size() == plugin.datasets.size() && "one truth entry per live dataset");
+    size_t k = 0;
+    for (const Gorix* dataset : plugin.datasets) {
+        std::fprintf(out, "%s: %s\n", dataset->fileNameLabel->getName().c_str(), dataset->originLabel->getLabel().c_str());
+        const std::optional<Truth>& truth = truths[k++];
+        if (truth) std::fprintf(out, "%s\n", truthLine(*truth, dataset->origin, hasOriginEstimate(*dataset)).c_str());
+    }
+}
+
+void printJson(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out)
+{
+    assert(truths.size() == plugin.datasets.size() && "one truth entry per live dataset");
     nlohmann::json datasets = nlohmann::json::array();
+    size_t k = 0;
     for (const Gorix* dataset : plugin.datasets) {
         nlohmann::json drops = nlohmann::json::array();
         for (const Drop* drop : dataset->drops) drops.push_back(dropJson(*drop));
-        datasets.push_back({
+        nlohmann::json entry = {
             {"file", dataset->fileNameLabel->getName()},
             {"label", dataset->originLabel->getLabel()},
             {"origin", vectorJson(dataset->origin)},
             {"standardDeviation", dataset->standardDeviation},
             {"drops", drops},
-        });
+        };
+        const std::optional<Truth>& truth = truths[k++];
+        if (truth) entry["truth"] = truthJson(*truth, dataset->origin, hasOriginEstimate(*dataset));
+        datasets.push_back(entry);
     }
     const nlohmann::json state = {{"datasets", datasets}};
     std::fprintf(out, "%s\n", state.dump().c_str());

@@ -1,10 +1,14 @@
 // What velmora-headless prints at the end of a run.
 #pragma once
 
+#include "TruthReport.h"
 #include "VelmoraInterface.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+class Gorix;
 class GorixPlugin;
 
 namespace headless {
@@ -14,11 +18,21 @@ namespace headless {
 // as the module, so it may read the plug-in's public state through it.
 const GorixPlugin* inspectablePlugin(const velmora::mvVRPlugin* plugin);
 
-// One line "FILE: LABEL" per live dataset, in load order.
-void printLabelLines(const GorixPlugin& plugin, std::FILE* out);
+// The file names of the live datasets, in load order.
+std::vector<std::string> datasetFiles(const GorixPlugin& plugin);
 
-// The state of every live dataset as one JSON document.
-void printJson(const GorixPlugin& plugin, std::FILE* out);
+// Whether an origin estimate of the dataset ever succeeded: its origin label
+// no longer shows the bare "origin:" it starts with.
+bool hasOriginEstimate(const Gorix& dataset);
+
+// One line "FILE: LABEL" per live dataset, in load order, each followed by
+// its truth line when `truths` (one entry per dataset, in load order) holds a
+// truth for it.
+void printLabelLines(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out);
+
+// The state of every live dataset as one JSON document; a dataset with a
+// truth carries it under "truth".
+void printJson(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out);
 
 // The plug-in tab as a tablet shows it: one line per live control, by row and
 // column: row, column, kind, text, value (tab separated).

@@ -3,7 +3,13 @@
 #include "CommandLine.h"
 #include "HostSession.h"
 #include "SceneExport.h"
+#include "Snapshot.h"
 #include "StateReport.h"
+#include "TruthReport.h"
+
+#include "Drop.h"
+#include "Gorix.h"
+#include "GorixPlugin.h"
 
 #include <cstdio>
 
@@ -18,17 +24,49 @@ int usageError(const std::string& message)
     return kExitUsage;
 }
 
-void printFinalState(const headless::Options& options, const headless::HostSession& session)
+// The truth of every live dataset, in load order; reports the truth files
+// that cannot be used and tells whether there were any.
+headless::DatasetTruths findTruths(const headless::Options& options, const GorixPlugin& gorix, bool& allRead)
+{
+    std::vector<std::string> errors;
+    headless::DatasetTruths truths = headless::assignTruths(headless::datasetFiles(gorix), options.truthFiles, errors);
+    for (const std::string& error : errors) std::fprintf(stderr, "velmora-headless: %s\n", error.c_str());
+    allRead = errors.empty();
+    return truths;
+}
+
+// Prints the tab, then the label lines or the JSON state, and keeps the
+// truths found; false when a truth file could not be used.
+bool printFinalState(const headless::Options& options, const headless::HostSession& session,
+                     headless::DatasetTruths& truths)
 {
     const GorixPlugin* gorix = headless::inspectablePlugin(session.plugin());
     if (options.printTab) {
         if (const velmora::mvTUIElement* tab = session.pluginTab()) headless::printTab(*tab, stdout);
     }
-    if (!gorix) return;
+    if (!gorix) return true;
+    bool truthsRead = true;
+    truths = findTruths(options, *gorix, truthsRead);
     if (options.printJson)
-        headless::printJson(*gorix, stdout);
+        headless::printJson(*gorix, truths, stdout);
     else
-        headless::printLabelLines(*gorix, stdout);
+        headless::printLabelLines(*gorix, truths, stdout);
+    return truthsRead;
+}
+
+// What the snapshot shows: the objects root, every live dataset's stains and
+// the true sources known.
+headless::SnapshotContent snapshotContent(const headless::HostSession& session, const headless::DatasetTruths& truths)
+{
+    headless::SnapshotContent content;
+    content.objects = velmora::sylk->getObjectsRoot();
+    if (const GorixPlugin* gorix = headless::inspectablePlugin(session.plugin())) {
+        for (const Gorix* dataset : gorix->datasets)
+            for (const Drop* drop : dataset->drops) content.stains.push_back(drop->position);
+    }
+    for (const std::optional<headless::Truth>& truth : truths)
+        if (truth) content.trueSources.push_back(truth->source);
+    return content;
 }
 
 } // namespace
@@ -56,10 +94,16 @@ int main(int argc, char** argv)
         return usageError(error);
     }
 
-    printFinalState(options, session);
-    int status = 0;
+    headless::DatasetTruths truths;
+    int status = printFinalState(options, session, truths) ? 0 : kExitUsage;
+    std::fflush(stdout);
     if (!options.scenePath.empty() && !headless::writeScene(options.scenePath)) {
         std::fprintf(stderr, "velmora-headless: cannot write the scene to %s\n", options.scenePath.c_str());
+        status = kExitUsage;
+    }
+    if (!options.snapshotPath.empty() &&
+        !headless::writeSnapshot(options.snapshotPath, snapshotContent(session, truths), error)) {
+        std::fprintf(stderr, "velmora-headless: no snapshot %s: %s\n", options.snapshotPath.c_str(), error.c_str());
         status = kExitUsage;
     }
     std::fflush(stdout);

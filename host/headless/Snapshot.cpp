@@ -1,0 +1,237 @@
+#include "Snapshot.h"
+
+#include "OffscreenContext.h"
+#include "SnapshotDecorations.h"
+#include "SnapshotViews.h"
+
+#include <osg/BlendFunc>
+#include <osg/Camera>
+#include <osg/ComputeBoundsVisitor>
+#include <osg/Image>
+#include <osg/LightSource>
+#include <osgDB/WriteFile>
+#include <osgViewer/Viewer>
+
+#include <cmath>
+
+namespace headless {
+namespace {
+
+constexpr int kTileGap = 4;              // pixels between the views
+constexpr int kLegendHeight = 40;        // pixels, the strip below the views
+constexpr float kCaptionSize = 18.0f;    // pixels
+constexpr float kLegendSize = 15.0f;     // pixels
+constexpr float kCaptionInset = 10.0f;   // pixels from the view's corner
+constexpr int kCaptionRenderOrder = 100; // after every view
+const ViewMargins kOrthographicMargins{70.0, 24.0, 56.0, 64.0};
+const ViewMargins kPerspectiveMargins{10.0, 10.0, 10.0, 36.0};
+
+const char* const kLegend = "Lines: back-traced trajectories, red where at or above break-up speed.    "
+                            "Red sphere: origin estimate, radius = its deviation.    "
+                            "Cyan dots: stains.    Green cross: true source.";
+
+struct Tile {
+    int x = 0; // pixels from the left
+    int y = 0; // pixels from the bottom
+    int width = 0;
+    int height = 0;
+};
+
+// The view `index` (0 to 3, top left to bottom right) of the picture.
+Tile tileOf(int index)
+{
+    const int column = index % 2;
+    const int rowFromTop = index / 2;
+    const int viewsHeight = kSnapshotHeight - kLegendHeight;
+    Tile tile;
+    tile.x = column * (kSnapshotWidth / 2) + kTileGap / 2;
+    tile.y = kLegendHeight + (1 - rowFromTop) * (viewsHeight / 2) + kTileGap / 2;
+    tile.width = kSnapshotWidth / 2 - kTileGap;
+    tile.height = viewsHeight / 2 - kTileGap;
+    return tile;
+}
+
+bool isFinite(const osg::Vec3d& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
+
+// The box around everything the views show: the host's scene (when its
+// bounds are finite), the stains and the true sources. Invalid when there is
+// nothing.
+osg::BoundingBoxd contentBounds(const SnapshotContent& content)
+{
+    osg::BoundingBoxd box;
+    if (content.objects) {
+        osg::ComputeBoundsVisitor bounds;
+        content.objects->accept(bounds);
+        const osg::BoundingBox& scene = bounds.getBoundingBox();
+        if (scene.valid() && isFinite(scene._min) && isFinite(scene._max)) {
+            box.expandBy(osg::Vec3d(scene._min));
+            box.expandBy(osg::Vec3d(scene._max));
+        }
+    }
+    for (const osg::Vec3f& stain : content.stains)
+        if (isFinite(stain)) box.expandBy(osg::Vec3d(stain));
+    for (const osg::Vec3d& source : content.trueSources)
+        if (isFinite(source)) box.expandBy(source);
+    return box;
+}
+
+// Reads the whole picture once the last camera has drawn.
+class PictureCapture : public osg::Camera::DrawCallback {
+public:
+    PictureCapture() : image_(new osg::Image) {}
+    void operator()(osg::RenderInfo&) const override
+    {
+        image_->readPixels(0, 0, kSnapshotWidth, kSnapshotHeight, GL_RGB, GL_UNSIGNED_BYTE);
+        captured_ = true;
+    }
+    bool captured() const { return captured_; }
+    osg::Image* image() const { return image_.get(); }
+
+private:
+    osg::ref_ptr<osg::Image> image_;
+    mutable bool captured_ = false;
+};
+
+// A light that shines from the eye, so that the origin sphere is shaded in
+// every view alike.
+osg::ref_ptr<osg::LightSource> headLight(osg::StateSet& cameraState)
+{
+    osg::ref_ptr<osg::Light> light = new osg::Light(0);
+    light->setPosition(osg::Vec4(0.0f, 0.0f, 1.0f, 0.0f)); // eye space, direction toward the viewer
+    light->setAmbient(osg::Vec4(0.3f, 0.3f, 0.3f, 1.0f));
+    light->setDiffuse(osg::Vec4(0.9f, 0.9f, 0.9f, 1.0f));
+    light->setSpecular(osg::Vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    osg::ref_ptr<osg::LightSource> source = new osg::LightSource;
+    source->setLight(light.get());
+    source->setReferenceFrame(osg::LightSource::ABSOLUTE_RF);
+    source->setStateSetModes(cameraState, osg::StateAttribute::ON);
+    return source;
+}
+
+// The camera of one view: its part of the picture, cleared to the
+// background, the host's scene and the decorations seen through `frame`.
+osg::ref_ptr<osg::Camera> viewCamera(const Tile& tile, const ViewFrame& frame, int order)
+{
+    osg::ref_ptr<osg::Camera> camera = new osg::Camera;
+    camera->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
+    camera->setRenderOrder(osg::Camera::POST_RENDER, order);
+    camera->setViewport(tile.x, tile.y, tile.width, tile.height);
+    camera->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    camera->setClearColor(snapshotcolors::kBackground);
+    camera->setViewMatrix(frame.view);
+    camera->setProjectionMatrix(frame.projection);
+    camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+    // Every stain and line counts, however small it appears.
+    camera->setCullingMode(camera->getCullingMode() & ~osg::CullSettings::SMALL_FEATURE_CULLING);
+    osg::StateSet* state = camera->getOrCreateStateSet();
+    state->setMode(GL_LIGHTING, osg::StateAttribute::ON);
+    // The translucent origin marker turns blending on and relies on this blend.
+    state->setAttribute(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
+    camera->addChild(headLight(*state).get());
+    return camera;
+}
+
+// The camera that writes the captions over all views in pixel coordinates
+// and reads the finished picture.
+osg::ref_ptr<osg::Camera> captionCamera(osg::Camera::DrawCallback* capture)
+{
+    osg::ref_ptr<osg::Camera> camera = new osg::Camera;
+    camera->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
+    camera->setRenderOrder(osg::Camera::POST_RENDER, kCaptionRenderOrder);
+    camera->setViewport(0, 0, kSnapshotWidth, kSnapshotHeight);
+    camera->setClearMask(0);
+    camera->setProjectionMatrix(osg::Matrixd::ortho2D(0.0, kSnapshotWidth, 0.0, kSnapshotHeight));
+    camera->setViewMatrix(osg::Matrixd::identity());
+    camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+    osg::StateSet* state = camera->getOrCreateStateSet();
+    state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+    camera->setFinalDrawCallback(capture);
+    return camera;
+}
+
+// What the perspective view must show: the corners of the scene's box and
+// the floor grid with its labels.
+std::vector<osg::Vec3d> perspectiveReach(const ViewSpec& spec, const osg::BoundingBoxd& box,
+                                         const osg::BoundingBoxd& grid, double step)
+{
+    std::vector<osg::Vec3d> points = groundGridReach(spec, grid, step);
+    for (unsigned corner = 0; corner < 8; ++corner) points.push_back(box.corner(corner));
+    return points;
+}
+
+std::string stepCaption(const ViewSpec& spec, double step)
+{
+    return spec.caption + ", grid " + gridLabel(step, step) + " m";
+}
+
+// The whole snapshot scene: four view cameras around the host's scene and
+// the caption camera on top.
+osg::ref_ptr<osg::Group> snapshotScene(const SnapshotContent& content, osg::Camera::DrawCallback* capture)
+{
+    const osg::BoundingBoxd box = framedBox(contentBounds(content));
+    const double step = gridStep(std::max({box.xMax() - box.xMin(), box.yMax() - box.yMin(), box.zMax() - box.zMin()}));
+    const osg::BoundingBoxd grid = gridBox(box, step);
+
+    osg::ref_ptr<osgText::Font> font = snapshotFont();
+    osg::ref_ptr<osg::Group> markers = new osg::Group;
+    markers->addChild(stainDots(content.stains).get());
+    markers->addChild(sourceCrosses(content.trueSources, 0.2 * step).get());
+
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<osg::Camera> captions = captionCamera(capture);
+    for (int k = 0; k < 4; ++k) {
+        const ViewSpec& spec = snapshotViews()[k];
+        const Tile tile = tileOf(k);
+        const ViewFrame frame =
+            spec.orthographic()
+                ? frameOrthographicView(spec, grid, tile.width, tile.height, kOrthographicMargins)
+                : framePerspectiveView(spec, perspectiveReach(spec, box, grid, step), tile.width, tile.height,
+                                       kPerspectiveMargins);
+        osg::ref_ptr<osg::Camera> camera = viewCamera(tile, frame, k);
+        if (content.objects) camera->addChild(content.objects.get());
+        camera->addChild(markers.get());
+        camera->addChild(spec.orthographic() ? orthographicGrid(spec, grid, step, frame.metresPerPixel, font.get()).get()
+                                             : groundGrid(spec, grid, step, font.get()).get());
+        root->addChild(camera.get());
+
+        const osg::Vec3f corner(tile.x + kCaptionInset, tile.y + tile.height - kCaptionInset, 0.0f);
+        captions->addChild(captionText(stepCaption(spec, step), corner, kCaptionSize, font.get()).get());
+    }
+    const osg::Vec3f legendCorner(kCaptionInset, 0.5f * (kLegendHeight + kLegendSize), 0.0f);
+    captions->addChild(captionText(kLegend, legendCorner, kLegendSize, font.get()).get());
+    root->addChild(captions.get());
+    return root;
+}
+
+} // namespace
+
+bool writeSnapshot(const std::string& path, const SnapshotContent& content, std::string& error)
+{
+    OffscreenContext context;
+    if (!context.create(kSnapshotWidth, kSnapshotHeight, error)) return false;
+
+    osg::ref_ptr<PictureCapture> capture = new PictureCapture;
+    {
+        // The viewer lets go of its GL objects while the context is current.
+        osgViewer::Viewer viewer;
+        viewer.setThreadingModel(osgViewer::Viewer::SingleThreaded);
+        viewer.setUpViewerAsEmbeddedInWindow(0, 0, kSnapshotWidth, kSnapshotHeight);
+        viewer.setLightingMode(osg::View::NO_LIGHT);
+        viewer.getCamera()->setClearColor(snapshotcolors::kFrame);
+        viewer.setSceneData(snapshotScene(content, capture.get()).get());
+        viewer.realize();
+        viewer.frame();
+    }
+    if (!capture->captured()) {
+        error = "the views were not rendered";
+        return false;
+    }
+    if (!osgDB::writeImageFile(*capture->image(), path)) {
+        error = "cannot write the picture to " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace headless

@@ -1,0 +1,78 @@
+// What a snapshot draws around the host's scene so that an analyst can read
+// it: grids with metre labels, the stains as dots, the true sources as
+// crosses, and captions. None of it goes into the host's scene.
+//
+// Units: metres in the scene, pixels on the picture.
+#pragma once
+
+#include "SnapshotViews.h"
+
+#include <osg/BoundingBox>
+#include <osg/Node>
+#include <osg/Vec3d>
+#include <osg/Vec3f>
+#include <osg/Vec4f>
+#include <osg/ref_ptr>
+#include <osgText/Font>
+
+#include <string>
+#include <vector>
+
+namespace headless {
+
+namespace snapshotcolors {
+const osg::Vec4f kBackground(0.10f, 0.11f, 0.13f, 1.0f);
+const osg::Vec4f kFrame(0.30f, 0.31f, 0.33f, 1.0f);
+const osg::Vec4f kGrid(0.28f, 0.31f, 0.36f, 1.0f);
+const osg::Vec4f kGridZero(0.45f, 0.49f, 0.56f, 1.0f); // the grid lines through 0 m
+const osg::Vec4f kText(0.92f, 0.86f, 0.60f, 1.0f);
+const osg::Vec4f kStain(0.30f, 0.85f, 1.00f, 1.0f);
+const osg::Vec4f kSource(0.30f, 1.00f, 0.35f, 1.0f);
+} // namespace snapshotcolors
+
+// Spacing of grid lines, metres: 1, 2 or 5 × 10^k, the smallest of them that
+// gives at most eight spacings across `extent` (m). 1 m for an extent that is
+// not a positive finite number.
+double gridStep(double extent);
+
+// `box` grown outward to multiples of `step` on every axis; a side that lies
+// within 5 % of a step beyond a multiple snaps back to that multiple, so that
+// trajectories ending a few millimetres below the floor keep the grid on it.
+osg::BoundingBoxd gridBox(const osg::BoundingBoxd& box, double step);
+
+// The label of a grid line at `value` metres, with as many decimals as the
+// step needs ("0.2", "-0.05", "1"); never "-0".
+std::string gridLabel(double value, double step);
+
+// The font of all snapshot text: DejaVu Sans when installed, else the
+// built-in font of the text library.
+osg::ref_ptr<osgText::Font> snapshotFont();
+
+// The grid of an orthographic view: lines every `step` metres over `grid` in
+// the plane of the view, on the far side of `grid`, with the values along
+// its bottom and left edges and the axis names beside them.
+// `metresPerPixel` places the labels a few pixels off the grid.
+osg::ref_ptr<osg::Node> orthographicGrid(const ViewSpec& spec, const osg::BoundingBoxd& grid, double step,
+                                         double metresPerPixel, osgText::Font* font);
+
+// The floor grid of the perspective view at the bottom of `grid`, labelled
+// along its two edges nearest to the eye, with a height scale on the far
+// corner post.
+osg::ref_ptr<osg::Node> groundGrid(const ViewSpec& spec, const osg::BoundingBoxd& grid, double step,
+                                   osgText::Font* font);
+
+// The points (m) that the floor grid's lines, labels and post reach, for
+// framing the perspective view.
+std::vector<osg::Vec3d> groundGridReach(const ViewSpec& spec, const osg::BoundingBoxd& grid, double step);
+
+// A dot for every stain; an empty node for no stains.
+osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains);
+
+// A cross of three axis lines, `halfSize` metres each way, at every source.
+osg::ref_ptr<osg::Node> sourceCrosses(const std::vector<osg::Vec3d>& sources, double halfSize);
+
+// Text in a picture's pixel coordinates: the top left corner of its first
+// line at `topLeft`, lines separated by '\n', `size` pixels high.
+osg::ref_ptr<osg::Node> captionText(const std::string& text, const osg::Vec3f& topLeft, float size, osgText::Font* font);
+
+} // namespace headless
