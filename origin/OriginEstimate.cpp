@@ -100,6 +100,7 @@ void Gorix::computeOrigin()
     standardDeviation = sampleDeviation(intersectionPoints_, mean);
 
     originSphere->setRadius(static_cast<float>(standardDeviation));
+    originDrawable->build(); // the drawn sphere takes the new radius
     originDrawable->dirtyDisplayList();
     originTransform->setMatrix(osg::Matrixd::translate(mean));
     originTransform->dirtyBound();
