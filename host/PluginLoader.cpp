@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 namespace velmora {
 namespace {
 
@@ -12,6 +14,17 @@ constexpr int kModuleFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
 #else
 constexpr int kModuleFlags = RTLD_NOW | RTLD_LOCAL;
 #endif
+
+// A plug-in takes its controls and scene nodes with it when it is deleted;
+// the host names one that does not.
+void reportLeftovers(const std::string& pluginName)
+{
+    const size_t controls = mvVRTui::instance()->controls().size();
+    const unsigned nodes = sylk->getObjectsRoot()->getNumChildren();
+    if (controls == 0 && nodes == 0) return;
+    std::fprintf(stderr, "velmora: plug-in %s left %zu controls on the tablet and %u nodes in the scene\n",
+                 pluginName.c_str(), controls, nodes);
+}
 
 } // namespace
 
@@ -48,7 +61,11 @@ bool PluginLoader::load(const std::string& modulePath, std::string& error)
 
 void PluginLoader::unload()
 {
-    delete plugin_;
+    if (plugin_) {
+        const std::string name = plugin_->getName();
+        delete plugin_;
+        reportLeftovers(name);
+    }
     plugin_ = nullptr;
     if (module_) dlclose(module_);
     module_ = nullptr;
