@@ -1,10 +1,15 @@
 #include "BenchEnvironment.h"
 
+#include "PatternSimulator.h"
+#include "StainFileWriter.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace bench {
 
@@ -57,6 +62,20 @@ LoadedDataset::~LoadedDataset()
     const int status = plugin().unloadDataset(path_.c_str());
     assert(status == 0 && "the benchmark's dataset was unloaded behind its back");
     (void)status;
+}
+
+LoadedDataset loadOneWallPattern(int dropCount, const std::string& extension, const GlobalToggles& toggles)
+{
+    const std::string path = scratch().pathOf("one-wall-" + std::to_string(dropCount) + extension);
+    const bool written = stainsim::writeStainFile(path, stainsim::simulatePattern(stainsim::oneWallPattern(dropCount, 1)));
+    if (!written) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::abort();
+    }
+    setToggles(toggles);
+    LoadedDataset dataset(path);
+    setToggles(toggles);
+    return dataset;
 }
 
 QuietStandardError::QuietStandardError()

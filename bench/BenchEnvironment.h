@@ -47,6 +47,13 @@ private:
     Gorix* dataset_ = nullptr;
 };
 
+// The one-wall pattern of the stain simulator (`dropCount` drops, seed 1)
+// written as a stain file whose name ends in `extension` (".nfix", ".nfi" or
+// ".gorixdxf") and loaded with the given toggles; the load runs the first
+// origin estimate. The toggles are set again after the reader, which may
+// switch some on.
+LoadedDataset loadOneWallPattern(int dropCount, const std::string& extension, const GlobalToggles& toggles);
+
 // Sends the standard error stream to /dev/null while it lives: the origin
 // line of every panel event would otherwise flood the benchmark's output.
 class QuietStandardError {

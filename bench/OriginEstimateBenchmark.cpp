@@ -1,13 +1,14 @@
-// The origin estimate over the pairs of a converging pattern, and the closest
+// The origin estimate over the pairs of a simulated pattern, and the closest
 // approach of one pair: the local descent against testing every segment pair
 // and against the bare arithmetic of one segment-pair distance.
 #include "AllocationCounter.h"
 #include "ArithmeticFloor.h"
 #include "BenchCounters.h"
 #include "BenchEnvironment.h"
+#include "BenchFormats.h"
 #include "BruteForceApproach.h"
 #include "Drop.h"
-#include "ScenarioBuilders.h"
+#include "SeededPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,29 +17,18 @@
 
 namespace {
 
-bench::LoadedDataset convergingDataset(int dropCount, const bench::GlobalToggles& toggles)
-{
-    bench::LoadedDataset dataset =
-        bench::LoadedDataset::empty("converging-" + std::to_string(dropCount) + ".gorixdxf");
-    bench::setToggles(toggles); // after the reader, which switches air resistance on
-    testsupport::ConvergingPattern pattern;
-    pattern.dropCount = dropCount;
-    testsupport::addConvergingDrops(*dataset, pattern);
-    return dataset;
-}
-
 double pairsVisited(const Gorix& dataset, bool allToAll)
 {
     if (allToAll) return static_cast<double>(dataset.drops.size()) * static_cast<double>(dataset.drops.size() - 1);
     return static_cast<double>(dataset.upperHalfDrops.size()) * static_cast<double>(dataset.lowerHalfDrops.size());
 }
 
-// Arguments: drops, all to all (0/1).
+// Arguments: drops, all to all (0/1), format (0 NFIX, 1 DXF).
 void ComputeOrigin(benchmark::State& state)
 {
     const bool allToAll = state.range(1) != 0;
-    bench::LoadedDataset dataset = convergingDataset(static_cast<int>(state.range(0)), {true, allToAll, true});
-    dataset->computeOrigin();
+    const bench::LoadedDataset dataset = bench::loadOneWallPattern(
+        static_cast<int>(state.range(0)), bench::patternExtension(state.range(2)), {true, allToAll, true});
 
     const size_t allocationsBefore = allocation::count();
     for (auto _ : state) {
@@ -52,13 +42,13 @@ void ComputeOrigin(benchmark::State& state)
     state.counters["allocs"] = bench::perIteration(static_cast<double>(allocation::count() - allocationsBefore));
 }
 BENCHMARK(ComputeOrigin)
-    ->ArgNames({"drops", "all_to_all"})
-    ->ArgsProduct({{20, 50, 100, 200, 500}, {1, 0}})
+    ->ArgNames({"drops", "all_to_all", "dxf"})
+    ->ArgsProduct({{20, 50, 100, 200, 500}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // One pair's closest approach on trajectories of about 100 points: every
-// ordered pair of a 20-drop pattern, flown 1 m without air resistance, with
-// the seeds of the all-to-all estimate.
+// ordered pair of a 20-drop DXF pattern, flown 1 m at 6 m/s without air
+// resistance, with the seeds of the all-to-all estimate.
 constexpr int kPairPatternDrops = 20;
 constexpr float kPairTrajectoryLength = 1.0f; // m
 
@@ -70,14 +60,14 @@ struct PairScenario {
 
 PairScenario hundredPointPairs()
 {
-    PairScenario scenario{convergingDataset(0, {false, true, true}), {}, 0.0};
-    scenario.dataset->lengthSlider->setValue(kPairTrajectoryLength);
-    testsupport::ConvergingPattern pattern;
-    pattern.dropCount = kPairPatternDrops;
-    testsupport::addConvergingDrops(*scenario.dataset, pattern);
-    scenario.pairs = testsupport::allOrderedPairs(scenario.dataset->drops);
-    for (const Drop* drop : scenario.dataset->drops) scenario.meanPoints += static_cast<double>(drop->points->size());
+    PairScenario scenario{bench::loadOneWallPattern(kPairPatternDrops, ".gorixdxf", {false, true, true}), {}, 0.0};
+    for (Drop* drop : scenario.dataset->drops) {
+        drop->lengthLimit = kPairTrajectoryLength;
+        drop->updateTrajectory();
+        scenario.meanPoints += static_cast<double>(drop->points->size());
+    }
     scenario.meanPoints /= static_cast<double>(scenario.dataset->drops.size());
+    scenario.pairs = testsupport::allOrderedPairs(scenario.dataset->drops);
     return scenario;
 }
 

@@ -5,9 +5,6 @@
 #include "BenchCounters.h"
 #include "BenchEnvironment.h"
 #include "Drop.h"
-#include "DropBuilders.h"
-#include "ImpactSpeedSolver.h"
-#include "ScenarioBuilders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,49 +12,47 @@
 
 namespace {
 
-// The first stain of the converging pattern, started at the source at the
-// velocity slider's default speed: the DXF reader's kind of drop.
-testsupport::DropSpec benchmarkDrop(float lengthLimit)
+// The flight of the drop as its trajectory update flies it.
+floorbench::Flight flightOf(const Drop& drop, bool airResistance)
 {
-    const testsupport::ConvergingPattern pattern;
-    testsupport::DropSpec spec;
-    spec.position.set(0.0f, pattern.source.y(), pattern.source.z() - 0.2f);
-    osg::Vec3f direction = pattern.source - spec.position;
-    direction.normalize();
-    spec.velocity = direction * pattern.speed;
-    spec.lengthLimit = lengthLimit;
-    return spec;
+    floorbench::Flight flight;
+    flight.position = drop.position;
+    flight.velocity = drop.velocity;
+    flight.lengthLimit = drop.lengthLimit;
+    flight.floorHeight = drop.dataset->floorHeight;
+    flight.airResistance = airResistance;
+    flight.diameter = drop.diameter;
+    flight.density = drop.density;
+    flight.surfaceTension = drop.surfaceTension;
+    return flight;
 }
 
-// The bare flight of benchmarkDrop in a DXF dataset (floor at -2 m).
-floorbench::Flight benchmarkFlight(bool airResistance, float lengthLimit)
+// The first drop of a one-wall DXF pattern (start speed 6 m/s, the fixed
+// stain), flown to the given length limit.
+struct OneDrop {
+    bench::LoadedDataset dataset;
+    Drop* drop = nullptr;
+};
+
+OneDrop firstDropOfPattern(bool airResistance, float lengthLimit)
 {
-    const testsupport::DropSpec spec = benchmarkDrop(lengthLimit);
-    floorbench::Flight flight;
-    flight.position = spec.position;
-    flight.velocity = spec.velocity;
-    flight.lengthLimit = lengthLimit;
-    flight.floorHeight = -2.0f;
-    flight.airResistance = airResistance;
-    flight.diameter = impact::fixedDropDiameter();
-    flight.density = spec.density;
-    flight.surfaceTension = spec.surfaceTension;
-    return flight;
+    OneDrop one{bench::loadOneWallPattern(1, ".gorixdxf", {airResistance, true, true}), nullptr};
+    one.drop = one.dataset->drops.front();
+    one.drop->lengthLimit = lengthLimit;
+    one.drop->updateTrajectory();
+    return one;
 }
 
 // Arguments: air resistance (0/1), length limit (m).
 void TrajectoryUpdate(benchmark::State& state)
 {
     const bool airResistance = state.range(0) != 0;
-    bench::setToggles({airResistance, true, true});
-    bench::LoadedDataset dataset = bench::LoadedDataset::empty("trajectory.gorixdxf");
-    bench::setToggles({airResistance, true, true}); // the DXF reader switches air resistance on
-    Drop* drop = testsupport::addDrop(*dataset, benchmarkDrop(static_cast<float>(state.range(1))));
-    drop->updateTrajectory();
+    const OneDrop one = firstDropOfPattern(airResistance, static_cast<float>(state.range(1)));
+    Drop* drop = one.drop;
+
     std::vector<osg::Vec3f> floorPoints(100000);
-    const size_t floorCount = floorbench::eulerSteps(benchmarkFlight(airResistance, drop->lengthLimit),
-                                                     floorPoints.data(), floorPoints.size());
-    if (dataset->floorHeight != -2.0f || floorCount != drop->points->size()) {
+    const size_t floorCount = floorbench::eulerSteps(flightOf(*drop, airResistance), floorPoints.data(), floorPoints.size());
+    if (floorCount != drop->points->size()) {
         state.SkipWithError("the floor does not fly the benchmark drop's flight");
         return;
     }
@@ -79,7 +74,8 @@ BENCHMARK(TrajectoryUpdate)->ArgNames({"air", "limit_m"})->ArgsProduct({{0, 1}, 
 void TrajectoryFloor(benchmark::State& state)
 {
     const bool airResistance = state.range(0) != 0;
-    const floorbench::Flight flight = benchmarkFlight(airResistance, static_cast<float>(state.range(1)));
+    const floorbench::Flight flight =
+        flightOf(*firstDropOfPattern(airResistance, static_cast<float>(state.range(1))).drop, airResistance);
 
     std::vector<osg::Vec3f> buffer(100000);
     size_t points = 0;

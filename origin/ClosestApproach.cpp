@@ -5,10 +5,17 @@
 #include "Drop.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <utility>
 
-void closestLinePoints(const osg::Vec3f& p1, const osg::Vec3f& d1, const osg::Vec3f& p2, const osg::Vec3f& d2,
-                       osg::Vec3f& c1, osg::Vec3f& c2)
+namespace {
+
+// The closest points of two lines (see closestLinePoints), inline for the
+// search: c1 on line 1 (p1 + s d1), c2 on line 2 (p2 + t d2). Parallel lines
+// or a zero direction give points that are not finite.
+inline void closestPointsOfLines(const osg::Vec3f& p1, const osg::Vec3f& d1, const osg::Vec3f& p2,
+                                 const osg::Vec3f& d2, osg::Vec3f& c1, osg::Vec3f& c2)
 {
     const osg::Vec3f w = p1 - p2;
     const float a = d1 * d1;
@@ -21,6 +28,14 @@ void closestLinePoints(const osg::Vec3f& p1, const osg::Vec3f& d1, const osg::Ve
     const float t = (a * e - b * d) / den;
     c1 = p1 + d1 * s;
     c2 = p2 + d2 * t;
+}
+
+} // namespace
+
+void closestLinePoints(const osg::Vec3f& p1, const osg::Vec3f& d1, const osg::Vec3f& p2, const osg::Vec3f& d2,
+                       osg::Vec3f& c1, osg::Vec3f& c2)
+{
+    closestPointsOfLines(p1, d1, p2, d2, c1, c2);
 }
 
 namespace approach {
@@ -49,9 +64,30 @@ int lookUpStartSegment(const std::vector<float>& cumulativeLengths, size_t first
 
 namespace {
 
-bool isSegmentIndex(int index, size_t pointCount)
+// The lines through one segment of each trajectory, as one cell of the search
+// sees them.
+struct TrajectoryView {
+    const osg::Vec3f* points = nullptr;
+    int segmentCount = 0; // points - 1; valid segment indices are 0 to segmentCount - 1
+
+    explicit TrajectoryView(const osg::Vec3Array& array)
+        : points(array.empty() ? nullptr : &array.front()), segmentCount(static_cast<int>(array.size()) - 1)
+    {
+    }
+    bool hasSegment(int index) const { return index >= 0 && index < segmentCount; }
+};
+
+// Squared distance (m²) of the lines through segment i of `a` and segment j of
+// `b`; approach::kNoResult when either index names no segment.
+inline float cellDistanceSquared(const TrajectoryView& a, const TrajectoryView& b, int i, int j)
 {
-    return index >= 0 && static_cast<size_t>(index) + 1 < pointCount;
+    if (!a.hasSegment(i) || !b.hasSegment(j)) return approach::kNoResult;
+    const osg::Vec3f& a0 = a.points[i];
+    const osg::Vec3f& b0 = b.points[j];
+    osg::Vec3f c1;
+    osg::Vec3f c2;
+    closestPointsOfLines(a0, a.points[i + 1] - a0, b0, b.points[j + 1] - b0, c1, c2);
+    return (c1 - c2).length2();
 }
 
 // The cells of the neighbourhood in the order they are compared: the centre,
@@ -60,18 +96,88 @@ constexpr int kNeighbourCount = 7;
 constexpr int kStepI[kNeighbourCount] = {0, 1, 1, 0, -1, -1, 0};
 constexpr int kStepJ[kNeighbourCount] = {0, 0, 1, 1, 0, -1, -1};
 
+// The neighbour with offset (di, dj) from the centre; -1 when there is none.
+constexpr int neighbourAt(int di, int dj)
+{
+    for (int n = 0; n < kNeighbourCount; ++n)
+        if (kStepI[n] == di && kStepJ[n] == dj) return n;
+    return -1;
+}
+
+// After a move to neighbour m, the old neighbour that is now neighbour n
+// (whose value is known), or -1 for one of the three new cells.
+struct CarriedNeighbours {
+    int from[kNeighbourCount][kNeighbourCount] = {};
+    constexpr CarriedNeighbours()
+    {
+        for (int m = 0; m < kNeighbourCount; ++m)
+            for (int n = 0; n < kNeighbourCount; ++n) from[m][n] = neighbourAt(kStepI[m] + kStepI[n], kStepJ[m] + kStepJ[n]);
+    }
+};
+constexpr CarriedNeighbours kCarried;
+static_assert(kCarried.from[1][0] == 1 && kCarried.from[1][4] == 0 && kCarried.from[2][5] == 0,
+              "a move keeps the old centre as a neighbour");
+
+// The neighbour with the smallest value below approach::kNoResult, the
+// earlier one on ties; -1 when none is below it. Values that are not numbers
+// are never selected. Written without branches: which neighbour wins is what
+// the processor cannot predict.
+inline int selectNeighbour(const float (&values)[kNeighbourCount])
+{
+    float minimum = approach::kNoResult;
+    int selected = -1;
+    for (int n = 0; n < kNeighbourCount; ++n) {
+        const bool lower = values[n] < minimum;
+        minimum = lower ? values[n] : minimum;
+        selected = lower ? n : selected;
+    }
+    return selected;
+}
+
+// The value of neighbour N of the new centre (i, j) after a move to old
+// neighbour Move: carried over when the cell was in the old neighbourhood,
+// else evaluated.
+template <int Move, int N>
+inline float neighbourAfterMove(const float (&values)[kNeighbourCount], const TrajectoryView& a,
+                                const TrajectoryView& b, int i, int j)
+{
+    constexpr int carried = kCarried.from[Move][N];
+    if constexpr (carried >= 0) return values[carried];
+    else return cellDistanceSquared(a, b, i + kStepI[N], j + kStepJ[N]);
+}
+
+template <int Move, int... N>
+inline void moveNeighbourhood(float (&values)[kNeighbourCount], const TrajectoryView& a, const TrajectoryView& b,
+                              int i, int j, std::integer_sequence<int, N...>)
+{
+    const float next[kNeighbourCount] = {neighbourAfterMove<Move, N>(values, a, b, i, j)...};
+    std::copy(next, next + kNeighbourCount, values);
+}
+
+// Moves the centre (i, j) to its neighbour `selected` (1 to 6) and brings
+// `values` to the new neighbourhood: four cells carried over, three evaluated.
+inline void moveCentre(int selected, int& i, int& j, float (&values)[kNeighbourCount], const TrajectoryView& a,
+                       const TrajectoryView& b)
+{
+    i += kStepI[selected];
+    j += kStepJ[selected];
+    constexpr auto all = std::make_integer_sequence<int, kNeighbourCount>();
+    switch (selected) {
+    case 1: moveNeighbourhood<1>(values, a, b, i, j, all); return;
+    case 2: moveNeighbourhood<2>(values, a, b, i, j, all); return;
+    case 3: moveNeighbourhood<3>(values, a, b, i, j, all); return;
+    case 4: moveNeighbourhood<4>(values, a, b, i, j, all); return;
+    case 5: moveNeighbourhood<5>(values, a, b, i, j, all); return;
+    case 6: moveNeighbourhood<6>(values, a, b, i, j, all); return;
+    default: assert(false && "the centre moves to one of its six neighbours"); return;
+    }
+}
+
 } // namespace
 
 float Drop::segmentDistanceSquared(const Drop& other, int i, int j) const
 {
-    if (!isSegmentIndex(i, points->size())) return approach::kNoResult;
-    if (!isSegmentIndex(j, other.points->size())) return approach::kNoResult;
-    const osg::Vec3f& a0 = (*points)[i];
-    const osg::Vec3f& b0 = (*other.points)[j];
-    osg::Vec3f c1;
-    osg::Vec3f c2;
-    closestLinePoints(a0, (*points)[i + 1] - a0, b0, (*other.points)[j + 1] - b0, c1, c2);
-    return (c1 - c2).length2();
+    return cellDistanceSquared(TrajectoryView(*points), TrajectoryView(*other.points), i, j);
 }
 
 float Drop::trajectoryIntersection(const Drop& other, osg::Vec3f& point) const
@@ -82,31 +188,24 @@ float Drop::trajectoryIntersection(const Drop& other, osg::Vec3f& point) const
     int i = approach::lookUpStartSegment(cumulativeLengths, firstNonFiniteLength, reach);
     int j = approach::lookUpStartSegment(other.cumulativeLengths, other.firstNonFiniteLength, reach);
 
-    float centreValue = approach::kNoResult;
+    const TrajectoryView a(*points);
+    const TrajectoryView b(*other.points);
+    float values[kNeighbourCount];
+    for (int n = 0; n < kNeighbourCount; ++n) values[n] = cellDistanceSquared(a, b, i + kStepI[n], j + kStepJ[n]);
+
+    // Each move lowers the centre's value strictly, so the descent ends.
     for (;;) {
-        float minimum = approach::kNoResult;
-        int selected = -1;
-        for (int n = 0; n < kNeighbourCount; ++n) {
-            const float value = segmentDistanceSquared(other, i + kStepI[n], j + kStepJ[n]);
-            if (value < minimum) {
-                minimum = value;
-                selected = n;
-            }
-        }
+        const int selected = selectNeighbour(values);
         if (selected < 0) return -1.0f;
-        if (selected == 0) {
-            centreValue = minimum;
-            break;
-        }
-        i += kStepI[selected];
-        j += kStepJ[selected];
+        if (selected == 0) break;
+        moveCentre(selected, i, j, values, a, b);
     }
 
     const osg::Vec3f& a0 = (*points)[i];
     const osg::Vec3f& b0 = (*other.points)[j];
     osg::Vec3f c1;
     osg::Vec3f c2;
-    closestLinePoints(a0, (*points)[i + 1] - a0, b0, (*other.points)[j + 1] - b0, c1, c2);
+    closestPointsOfLines(a0, (*points)[i + 1] - a0, b0, (*other.points)[j + 1] - b0, c1, c2);
     point = (c1 + c2) * 0.5f;
-    return std::sqrt(centreValue);
+    return std::sqrt(values[0]);
 }
