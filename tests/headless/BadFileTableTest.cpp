@@ -166,6 +166,18 @@ std::string zeroVolumes() { return simulatedFile("v.nfix", withVolume(0.0)); }
 std::string negativeVolumes() { return simulatedFile("v.nfix", withVolume(-0.02)); }
 std::string goodNfix() { return simulatedFile("g.nfix", oneWall(6)); }
 
+// Stain lines at `speed` (m/s) on the wall x = 0.
+std::string stainsAtSpeed(const char* speed, int count)
+{
+    std::string text;
+    for (int k = 0; k < count; ++k)
+        text += std::string(speed) + " " + std::to_string(10 + k % 60) + " " + std::to_string(k * 7 % 90) +
+                " 0 0 " + std::to_string(0.01 * k) + " 1\n";
+    return text;
+}
+std::string hugeSpeeds() { return stainsAtSpeed("1e5", 20); }
+std::string overflowingSpeeds() { return stainsAtSpeed("1e30", 50); }
+
 std::vector<stainsim::Stain> withFarStain(bool allOfThem)
 {
     std::vector<stainsim::Stain> stains = oneWall(6);
@@ -272,6 +284,11 @@ const std::vector<BadFileRow>& badFileRows()
          "a stain 1e6 m away is kept and traced like the others"},
         {"FarPatternDxfMinError", "far.gorixdxf", Kind::Text, farPatternDxf, {"--press", "{file}:minError"},
          {}, 6, "a pattern 1e6 m away: the origin-speed search runs all its candidates and ends"},
+        {"HugeSpeeds", "fast.nfi", Kind::Text, hugeSpeeds, {}, {}, 20,
+         "kept: far above the break-up speed every capped step is tiny, so each trajectory ends at "
+         "the 100,000-point cap (about 4.4 MB a stain)"},
+        {"OverflowingSpeeds", "faster.nfi", Kind::Text, overflowingSpeeds, {}, {}, 50,
+         "kept: the square of 1e30 m/s overflows, so each stain shows its point only"},
         {"CutAfterText", "cut-text.gorixdxf", Kind::Text, cutAfterText, {}, {}, -1,
          "the file ends right after the second TEXT keyword: the wall-A stains before it kept"},
         {"CutInsideText", "cut-text-inside.gorixdxf", Kind::Text, cutInsideText, {}, {}, -1,
