@@ -115,10 +115,21 @@ const char* usageText()
            "\n"
            "Options:\n"
            "  --plugin PATH             the plug-in module (default: libgorix.so beside this program)\n"
-           "  --truth FILE              a truth file (JSON with \"source\":[x,y,z]) of a simulated\n"
-           "                            pattern; also found beside each loaded FILE as FILE.truth.json\n"
-           "  --scene OUT.osgt          at the end, write the objects root to a scene file\n"
-           "  --snapshot OUT.png        at the end, render the scene offscreen in four views\n"
+           "  --truth FILE              a truth file (JSON with \"source\":[x,y,z], metres) of a\n"
+           "                            simulated pattern. FILE belongs to the dataset loaded as FILE\n"
+           "                            minus \".truth.json\"; a dataset with no such --truth takes\n"
+           "                            STAIN.truth.json beside its stain file STAIN, else the one\n"
+           "                            --truth file that names no loaded dataset. A truth adds a\n"
+           "                            line after the label line, e.g.\n"
+           "                            \"  truth: 0.012 m from source (dx=0.003 dy=-0.010 dz=0.005)\"\n"
+           "                            (estimate minus source, metres), and \"truth\" to --json\n"
+           "  --scene OUT.osgt          at the end, write the objects root to a scene file that\n"
+           "                            osgviewer opens (.osgt, .osgb, .osg, ...)\n"
+           "  --snapshot OUT.png        at the end, render the scene offscreen (surfaceless EGL, no\n"
+           "                            X server) in four views, 1600 x 1240 pixels: from above, from\n"
+           "                            the side, from the front and in perspective, with metre grids,\n"
+           "                            the stains, the trajectories, the origin spheres and the\n"
+           "                            true sources\n"
            "  --tab                     at the end, print the tab: row, column, kind, text, value\n"
            "  --json                    at the end, print the state as JSON instead of label lines\n"
            "  --help                    print this text\n"
@@ -126,7 +137,9 @@ const char* usageText()
            "Default output: one line \"FILE: LABEL\" per live dataset in load order, LABEL being\n"
            "its origin label. The plug-in's diagnostics go to standard error.\n"
            "Exit status: 0; 1 when the plug-in cannot be loaded; 2 for a usage error (unknown\n"
-           "option, control or dataset, a value that does not fit the control).\n";
+           "option, control or dataset, a value that does not fit the control), and when a\n"
+           "truth file cannot be read, the scene cannot be written or the snapshot cannot be\n"
+           "rendered (no EGL display) or written; the rest of the run still completes then.\n";
 }
 
 } // namespace headless

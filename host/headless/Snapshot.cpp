@@ -228,7 +228,7 @@ bool writeSnapshot(const std::string& path, const SnapshotContent& content, std:
         return false;
     }
     if (!osgDB::writeImageFile(*capture->image(), path)) {
-        error = "cannot write the picture to " + path;
+        error = "cannot write the picture (a missing directory, or no image writer for its ending)";
         return false;
     }
     return true;

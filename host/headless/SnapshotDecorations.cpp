@@ -22,6 +22,7 @@ constexpr double kLabelGap = 6.0;          // pixels between the grid and its la
 constexpr float kGridLineWidth = 1.0f;     // pixels
 constexpr float kStainDotSize = 6.0f;      // pixels
 constexpr float kSourceLineWidth = 3.0f;   // pixels
+constexpr int kSourceRenderBin = 15;       // after the translucent origin spheres
 constexpr int kLabelRenderBin = 20;        // after the scene, so that labels stay readable
 const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -315,7 +316,13 @@ osg::ref_ptr<osg::Node> sourceCrosses(const std::vector<osg::Vec3d>& sources, do
             lines.add(source - arm, source + arm, snapshotcolors::kSource);
         }
     }
-    geode->addDrawable(lines.build(kSourceLineWidth));
+    osg::ref_ptr<osg::Geometry> crosses = lines.build(kSourceLineWidth);
+    // The reference the estimate is judged by stays in full colour, also
+    // inside or behind an origin sphere.
+    osg::StateSet* state = crosses->getOrCreateStateSet();
+    state->setAttributeAndModes(new osg::Depth(osg::Depth::ALWAYS, 0.0, 1.0, false), osg::StateAttribute::ON);
+    state->setRenderBinDetails(kSourceRenderBin, "RenderBin");
+    geode->addDrawable(crosses.get());
     return geode;
 }
 

@@ -68,7 +68,8 @@ std::vector<osg::Vec3d> groundGridReach(const ViewSpec& spec, const osg::Boundin
 // A dot for every stain; an empty node for no stains.
 osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains);
 
-// A cross of three axis lines, `halfSize` metres each way, at every source.
+// A cross of three axis lines, `halfSize` metres each way, at every source,
+// drawn over everything else of the scene.
 osg::ref_ptr<osg::Node> sourceCrosses(const std::vector<osg::Vec3d>& sources, double halfSize);
 
 // Text in a picture's pixel coordinates: the top left corner of its first

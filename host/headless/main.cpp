@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     }
     if (!options.snapshotPath.empty() &&
         !headless::writeSnapshot(options.snapshotPath, snapshotContent(session, truths), error)) {
-        std::fprintf(stderr, "velmora-headless: no snapshot %s: %s\n", options.snapshotPath.c_str(), error.c_str());
+        std::fprintf(stderr, "velmora-headless: snapshot %s: %s\n", options.snapshotPath.c_str(), error.c_str());
         status = kExitUsage;
     }
     std::fflush(stdout);
