@@ -98,4 +98,7 @@ private:
     // Intersection points of the last estimate; kept between calls so that
     // its storage is reused.
     std::vector<osg::Vec3f> intersectionPoints_;
+    // Unit velocity directions of the drops during an all-to-all estimate,
+    // one per drop; kept between calls so that its storage is reused.
+    std::vector<osg::Vec3f> unitDirections_;
 };

@@ -1,5 +1,6 @@
 // The region of origin of a dataset (Gorix::computeOrigin): the mean of the
 // closest-approach points of pairs of trajectories, and their spread.
+#include "ClosestApproach.h"
 #include "Drop.h"
 #include "Gorix.h"
 #include "GorixPlugin.h"
@@ -53,14 +54,47 @@ double sampleDeviation(const std::vector<osg::Vec3f>& points, const osg::Vec3f& 
     return std::sqrt(sum / static_cast<double>(points.size() - 1));
 }
 
-// Refines the seed on the trajectories and collects the point when the search
-// succeeds with a distance above 0.
-void collectIntersection(const Drop& a, const Drop& b, osg::Vec3f seed, std::vector<osg::Vec3f>& points,
-                         osg::Vec3f& sum)
+// Pairs waiting for their closest-approach search. The searches of a full
+// queue run side by side (approach::searchPairs); their points are collected
+// in the order the pairs were added, so the sum and the point list are those
+// of one search after the other.
+class PairQueue {
+public:
+    PairQueue(std::vector<osg::Vec3f>& points, osg::Vec3f& sum) : points_(points), sum_(sum) {}
+
+    void add(const Drop& a, const Drop& b, const osg::Vec3f& seed)
+    {
+        searches_[count_++] = approach::PairSearch{&a, &b, seed, -1.0f};
+        if (count_ == kCapacity) flush();
+    }
+
+    // Runs the waiting searches and collects every point whose search
+    // succeeded with a distance above 0.
+    void flush()
+    {
+        approach::searchPairs(searches_, count_);
+        for (size_t k = 0; k < count_; ++k) {
+            if (!(searches_[k].result > 0.0f)) continue;
+            points_.push_back(searches_[k].point);
+            sum_ += searches_[k].point;
+        }
+        count_ = 0;
+    }
+
+private:
+    static constexpr size_t kCapacity = 64;
+    approach::PairSearch searches_[kCapacity];
+    size_t count_ = 0;
+    std::vector<osg::Vec3f>& points_;
+    osg::Vec3f& sum_;
+};
+
+// The unit direction of every drop's velocity (unchanged when of length 0),
+// in list order.
+void fillUnitDirections(const std::vector<Drop*>& drops, std::vector<osg::Vec3f>& directions)
 {
-    if (!(a.trajectoryIntersection(b, seed) > 0.0f)) return;
-    points.push_back(seed);
-    sum += seed;
+    directions.clear();
+    for (const Drop* drop : drops) directions.push_back(unitOrUnchanged(drop->velocity));
 }
 
 } // namespace
@@ -71,26 +105,28 @@ void Gorix::computeOrigin()
     intersectionPoints_.clear();
     osg::Vec3f sum(0.0f, 0.0f, 0.0f);
 
+    PairQueue queue(intersectionPoints_, sum);
     if (plugin.allToAllButton->getState()) {
         const float threshold = angleThreshold(*plugin.angleEdit);
         if (drops.empty()) return;
-        for (const Drop* a : drops) {
-            const osg::Vec3f uA = unitOrUnchanged(a->velocity);
-            for (const Drop* b : drops) {
+        fillUnitDirections(drops, unitDirections_);
+        for (size_t a = 0; a < drops.size(); ++a) {
+            const osg::Vec3f& uA = unitDirections_[a];
+            for (size_t b = 0; b < drops.size(); ++b) {
                 if (a == b) continue;
-                const osg::Vec3f uB = unitOrUnchanged(b->velocity);
+                const osg::Vec3f& uB = unitDirections_[b];
                 const float cosine = uA * uB;
                 if (!(std::acos(cosine) > threshold)) continue;
-                collectIntersection(*a, *b, seedPoint(a->position, uA, b->position, uB), intersectionPoints_, sum);
+                queue.add(*drops[a], *drops[b], seedPoint(drops[a]->position, uA, drops[b]->position, uB));
             }
         }
     } else {
         if (upperHalfDrops.empty()) return;
         for (const Drop* a : upperHalfDrops)
             for (const Drop* b : lowerHalfDrops)
-                collectIntersection(*a, *b, seedPoint(a->position, a->velocity, b->position, b->velocity),
-                                    intersectionPoints_, sum);
+                queue.add(*a, *b, seedPoint(a->position, a->velocity, b->position, b->velocity));
     }
+    queue.flush();
 
     const int count = static_cast<int>(intersectionPoints_.size());
     if (count == 0) return;

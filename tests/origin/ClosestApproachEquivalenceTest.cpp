@@ -5,6 +5,7 @@
 // trajectories with points that are not finite and segments of zero length.
 #include "ClosestApproach.h"
 #include "DropBuilders.h"
+#include "PlainClosestApproach.h"
 #include "PluginFixture.h"
 #include "PatternSimulator.h"
 #include "SeededPairs.h"
@@ -18,107 +19,10 @@
 
 namespace {
 
+using namespace testsupport::plain;
+
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// ---- The search as it reads --------------------------------------------------
-
-void plainClosestLinePoints(const osg::Vec3f& p1, const osg::Vec3f& d1, const osg::Vec3f& p2, const osg::Vec3f& d2,
-                            osg::Vec3f& c1, osg::Vec3f& c2)
-{
-    const osg::Vec3f w = p1 - p2;
-    const float a = d1 * d1;
-    const float b = d1 * d2;
-    const float c = d2 * d2;
-    const float d = d1 * w;
-    const float e = d2 * w;
-    const float den = a * c - b * b;
-    const float s = (b * e - c * d) / den;
-    const float t = (a * e - b * d) / den;
-    c1 = p1 + d1 * s;
-    c2 = p2 + d2 * t;
-}
-
-float plainSegmentDistanceSquared(const std::vector<osg::Vec3f>& a, const std::vector<osg::Vec3f>& b, int i, int j)
-{
-    const int lastA = static_cast<int>(a.size()) - 2;
-    const int lastB = static_cast<int>(b.size()) - 2;
-    if (i < 0 || i > lastA) return 100000.0f;
-    if (j < 0 || j > lastB) return 100000.0f;
-    osg::Vec3f c1;
-    osg::Vec3f c2;
-    plainClosestLinePoints(a[i], a[i + 1] - a[i], b[j], b[j + 1] - b[j], c1, c2);
-    return (c1 - c2).length2();
-}
-
-int plainWalk(const std::vector<osg::Vec3f>& points, float reach)
-{
-    float sum = 0.0f;
-    for (size_t k = 1; k < points.size(); ++k) {
-        sum += (points[k] - points[k - 1]).length();
-        if (sum > reach) return static_cast<int>(k) - 1;
-    }
-    return 0;
-}
-
-float plainTrajectoryIntersection(const std::vector<osg::Vec3f>& a, const std::vector<osg::Vec3f>& b,
-                                  osg::Vec3f& point)
-{
-    if (a.size() < 2 || b.size() < 2) return -1.0f;
-    const float reach = (point - a[0]).length();
-    int i = plainWalk(a, reach);
-    int j = plainWalk(b, reach);
-    const int stepI[7] = {0, 1, 1, 0, -1, -1, 0};
-    const int stepJ[7] = {0, 0, 1, 1, 0, -1, -1};
-    float centre = 0.0f;
-    for (;;) {
-        float minimum = 100000.0f;
-        int selected = -1;
-        for (int n = 0; n < 7; ++n) {
-            const float value = plainSegmentDistanceSquared(a, b, i + stepI[n], j + stepJ[n]);
-            if (value < minimum) {
-                minimum = value;
-                selected = n;
-            }
-        }
-        if (selected < 0) return -1.0f;
-        if (selected == 0) {
-            centre = minimum;
-            break;
-        }
-        i += stepI[selected];
-        j += stepJ[selected];
-    }
-    osg::Vec3f c1;
-    osg::Vec3f c2;
-    plainClosestLinePoints(a[i], a[i + 1] - a[i], b[j], b[j + 1] - b[j], c1, c2);
-    point = (c1 + c2) * 0.5f;
-    return std::sqrt(centre);
-}
-
-// The running path sums as a trajectory update leaves them: entry k - 1 the
-// sum of segments 0 to k - 1; the index of the first that is not a number.
-struct RunningSums {
-    std::vector<float> sums;
-    size_t firstNotANumber = 0;
-};
-
-RunningSums plainRunningSums(const std::vector<osg::Vec3f>& points)
-{
-    RunningSums running;
-    float sum = 0.0f;
-    for (size_t k = 1; k < points.size(); ++k) {
-        sum += (points[k] - points[k - 1]).length();
-        running.sums.push_back(sum);
-    }
-    running.firstNotANumber = running.sums.size();
-    for (size_t k = 0; k < running.sums.size(); ++k) {
-        if (!std::isnan(running.sums[k])) continue;
-        running.firstNotANumber = k;
-        break;
-    }
-    return running;
-}
 
 // ---- Random trajectories -----------------------------------------------------
 
@@ -187,10 +91,10 @@ TEST(StartSegmentLookUp, FindsTheSegmentOfThePlainWalk)
     for (int trial = 0; trial < 3000; ++trial) {
         const std::vector<osg::Vec3f> path = randomPath(random);
         const osg::ref_ptr<osg::Vec3Array> points = new osg::Vec3Array(path.begin(), path.end());
-        const RunningSums running = plainRunningSums(path);
+        const RunningSums running = runningSums(path);
         for (int r = 0; r < 8; ++r) {
             const float reach = randomReach(random);
-            const int walked = plainWalk(path, reach);
+            const int walked = walk(path, reach);
             ASSERT_EQ(approach::walkStartSegment(*points, reach), walked) << "trial " << trial << " reach " << reach;
             ASSERT_EQ(approach::lookUpStartSegment(running.sums, running.firstNotANumber, reach), walked)
                 << "trial " << trial << " reach " << reach;
@@ -215,7 +119,7 @@ protected:
     {
         Drop* drop = testsupport::addDrop(*dataset, testsupport::DropSpec{});
         testsupport::setPath(*drop, path);
-        drop->firstNonFiniteLength = plainRunningSums(path).firstNotANumber;
+        drop->firstNonFiniteLength = runningSums(path).firstNotANumber;
         return drop;
     }
 
@@ -232,7 +136,7 @@ public:
         osg::Vec3f optimised = seed;
         osg::Vec3f plain = seed;
         const float optimisedResult = a.trajectoryIntersection(b, optimised);
-        const float plainResult = plainTrajectoryIntersection(pathOf(a), pathOf(b), plain);
+        const float plainResult = trajectoryIntersection(pathOf(a), pathOf(b), plain);
         if (sameBits(optimisedResult, plainResult) && sameBits(optimised, plain))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "result " << optimisedResult << " vs " << plainResult << ", point ("
@@ -272,7 +176,7 @@ TEST_F(ClosestApproachEquivalenceTest, SegmentDistancesAgreeInsideAndOutsideTheT
             const int i = index(random);
             const int j = index(random);
             const float optimised = a->segmentDistanceSquared(*b, i, j);
-            const float plain = plainSegmentDistanceSquared(pathOf(*a), pathOf(*b), i, j);
+            const float plain = segmentDistanceSquared(pathOf(*a), pathOf(*b), i, j);
             ASSERT_TRUE(sameBits(optimised, plain))
                 << "trial " << trial << " cell (" << i << ", " << j << "): " << optimised << " vs " << plain;
         }
@@ -307,7 +211,7 @@ TEST_P(FlownTrajectoryEquivalenceTest, PairsOfASimulatedPatternSearchAlike)
     }
 
     for (const Drop* drop : dataset->drops) {
-        const RunningSums running = plainRunningSums(ClosestApproachEquivalenceTest::pathOf(*drop));
+        const RunningSums running = runningSums(ClosestApproachEquivalenceTest::pathOf(*drop));
         ASSERT_EQ(drop->cumulativeLengths.size(), running.sums.size());
         for (size_t k = 0; k < running.sums.size(); ++k) ASSERT_TRUE(sameBits(drop->cumulativeLengths[k], running.sums[k]));
         ASSERT_EQ(drop->firstNonFiniteLength, running.firstNotANumber);
@@ -341,7 +245,7 @@ TEST_F(ClosestApproachEquivalenceTest, RunningSumsOfRunawayFlightsMarkTheirFirst
             spec.velocity = start;
             spec.lengthLimit = 5.0f;
             const Drop* drop = testsupport::addDrop(*dataset, spec);
-            const RunningSums running = plainRunningSums(pathOf(*drop));
+            const RunningSums running = runningSums(pathOf(*drop));
             ASSERT_EQ(drop->cumulativeLengths.size(), running.sums.size());
             for (size_t k = 0; k < running.sums.size(); ++k)
                 ASSERT_TRUE(sameBits(drop->cumulativeLengths[k], running.sums[k])) << "entry " << k;
