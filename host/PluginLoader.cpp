@@ -7,14 +7,6 @@
 namespace velmora {
 namespace {
 
-// Under the leak checker a module stays mapped after dlclose, so that a leak
-// it made is reported with the module's own frames, not "<unknown module>".
-#ifdef VELMORA_KEEP_MODULES_MAPPED
-constexpr int kModuleFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
-#else
-constexpr int kModuleFlags = RTLD_NOW | RTLD_LOCAL;
-#endif
-
 // A plug-in takes its controls and scene nodes with it when it is deleted;
 // the host names one that does not.
 void reportLeftovers(const std::string& pluginName)
@@ -33,7 +25,7 @@ PluginLoader::~PluginLoader() { unload(); }
 bool PluginLoader::load(const std::string& modulePath, std::string& error)
 {
     unload();
-    module_ = dlopen(modulePath.c_str(), kModuleFlags);
+    module_ = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module_) {
         const char* reason = dlerror();
         error = "cannot open plug-in module " + modulePath + ": " + (reason ? reason : "unknown error");

@@ -47,11 +47,7 @@ protected:
 TEST_F(RunExamples, ShowsEveryEstimateBesideItsSourceAndWritesTheResultsFile)
 {
     const std::string out = scratch.pathOf("out");
-    // The job checks what it shows, not leaks: under the leak checker the
-    // offscreen GL driver's own allocations are reported once it is unloaded.
-    // The plug-in's leaks are checked by the tests that drive it directly.
-    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '" + kRoot +
-                                "/scripts/run-examples.sh' '" + kBuild + "' '" + out + "' > '" +
+    const std::string command = "'" + kRoot + "/scripts/run-examples.sh' '" + kBuild + "' '" + out + "' > '" +
                                 scratch.pathOf("job.out") + "' 2> '" + scratch.pathOf("job.err") + "' < /dev/null";
     const int status = std::system(command.c_str());
     const std::vector<std::string> printed = linesOf(testsupport::readFile(scratch.pathOf("job.out")));
