@@ -32,16 +32,21 @@ PatternSpec withLaunchSpeeds(PatternSpec pattern, double minSpeed, double maxSpe
 
 } // namespace
 
+// Measured patterns are launched at 7 to 12 m/s: fast enough that the flights
+// over a metre or so stay nearly straight. Slow, strongly curved flights all lie
+// in vertical planes through the source, where the closest approach of the
+// lines through two trajectories' segments can also be reached above the
+// source, and the estimate then sits too high.
 std::vector<BundledExample> bundledExamples()
 {
     return {
-        {"one-wall.nfix", "one wall, exact stain measurements", oneWallPattern(24, 11)},
-        {"one-wall-noisy.nfix", "one wall, angles measured within 3 degrees and widths within 5 %",
-         withMeasuringNoise(oneWallPattern(24, 12), 3.0, 5.0)},
-        {"two-walls.nfix", "two walls at a right angle", twoWallPattern(30, 13)},
-        {"wall-and-floor.nfix", "one wall and the floor below it", wallAndFloorPattern(30, 14)},
+        {"one-wall.nfix", "one wall, exact stain measurements", withLaunchSpeeds(oneWallPattern(20, 11), 7.0, 12.0)},
+        {"one-wall-noisy.nfix", "one wall, angles measured within 2 degrees and widths within 5 %",
+         withMeasuringNoise(withLaunchSpeeds(oneWallPattern(20, 12), 7.0, 12.0), 2.0, 5.0)},
+        {"two-walls.nfix", "two walls at a right angle", withLaunchSpeeds(twoWallPattern(40, 13), 7.0, 12.0)},
+        {"wall-and-floor.nfix", "one wall and the floor below it", withLaunchSpeeds(wallAndFloorPattern(30, 14), 7.0, 12.0)},
         {"one-wall.nfi", "one wall, impact speeds given instead of stain sizes",
-         withFixedDrop(oneWallPattern(24, 15))},
+         withLaunchSpeeds(withFixedDrop(oneWallPattern(20, 15)), 7.0, 12.0)},
         {"two-walls.gorixdxf", "two walls drawn as polylines, no measurements",
          withLaunchSpeeds(withFixedDrop(twoWallPattern(24, 16)), 5.5, 6.5)},
     };
