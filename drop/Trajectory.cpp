@@ -7,6 +7,7 @@
 #include "Gorix.h"
 #include "GorixPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,6 +47,55 @@ bool capAtBreakUpSpeed(osg::Vec3f& v, double breakUpSpeed)
     return true;
 }
 
+// What stays the same over the steps of one trajectory update.
+struct Flight {
+    float dt = 0.0f;            // s
+    bool airResistance = true;
+    double diameter = 0.0;      // m
+    double density = 0.0;       // kg/m³
+    double breakUpSpeed = 0.0;  // m/s
+    float floorHeight = 0.0f;   // m
+    float lengthLimit = 0.0f;   // m
+    osg::Vec4f lineColor;
+};
+
+// The steps of the flight from the stain (point 0, already stored with its
+// colour and velocity): velocity step, speed cap, position step, until the
+// floor, the length limit or kMaxTrajectoryPoints. Appends each point, its
+// colour, its velocity (while `record`) and the running path length of the
+// stored points (segment by segment in order, as the closest-approach search
+// walks them).
+void flyBack(const Flight& flight, osg::Vec3f p, osg::Vec3f v, bool record, osg::Vec3Array& points,
+             osg::Vec4Array& colors, osg::Vec3Array& velocities, std::vector<float>& pathSums)
+{
+    float travelled = 0.0f;
+    float pathSum = 0.0f;
+    while (points.size() < kMaxTrajectoryPoints) {
+        if (p.z() < flight.floorHeight) break;
+        stepVelocity(v, flight.dt, flight.airResistance, flight.diameter, flight.density);
+        colors.push_back(capAtBreakUpSpeed(v, flight.breakUpSpeed) ? kBreakUpColor : flight.lineColor);
+        const osg::Vec3f step = v * flight.dt;
+        const osg::Vec3f previous = p;
+        p += step;
+        travelled += step.length();
+        points.push_back(p);
+        if (record) velocities.push_back(v);
+        pathSum += (p - previous).length();
+        pathSums.push_back(pathSum);
+        if (!(travelled < flight.lengthLimit)) break;
+    }
+}
+
+// Index of the first running sum that is not a number; the count when there
+// is none. A sum that is not a number stays so, so only the last needs a look
+// when all are numbers.
+size_t firstNotANumber(const std::vector<float>& sums)
+{
+    if (sums.empty() || !std::isnan(sums.back())) return sums.size();
+    const auto first = std::find_if(sums.begin(), sums.end(), [](float sum) { return std::isnan(sum); });
+    return static_cast<size_t>(first - sums.begin());
+}
+
 } // namespace
 
 void Drop::updateTrajectory()
@@ -76,32 +126,19 @@ void Drop::updateTrajectory()
     // A drop at rest, or with a speed that is not a number, has no time step: it shows its stain only.
     const bool hasTimeStep = startSpeed > 0.0f && std::isfinite(startSpeed);
     if (lengthLimit > 0.0f && hasTimeStep) {
-        osg::Vec3f p = position;
-        osg::Vec3f v = velocity;
-        float travelled = 0.0f;
-        while (points->size() < kMaxTrajectoryPoints) {
-            if (p.z() < dataset->floorHeight) break;
-            stepVelocity(v, dt, airResistance, diameter, density);
-            pointColors->push_back(capAtBreakUpSpeed(v, breakUpSpeed) ? kBreakUpColor : lineColor);
-            const osg::Vec3f step = v * dt;
-            p += step;
-            travelled += step.length();
-            points->push_back(p);
-            if (recordVelocities) pointVelocities->push_back(v);
-            if (!(travelled < lengthLimit)) break;
-        }
+        Flight flight;
+        flight.dt = dt;
+        flight.airResistance = airResistance;
+        flight.diameter = diameter;
+        flight.density = density;
+        flight.breakUpSpeed = breakUpSpeed;
+        flight.floorHeight = dataset->floorHeight;
+        flight.lengthLimit = lengthLimit;
+        flight.lineColor = lineColor;
+        flyBack(flight, position, velocity, recordVelocities, *points, *pointColors, *pointVelocities,
+                cumulativeLengths);
     }
-
-    // Running path lengths as the closest-approach search sums them: segment
-    // lengths of the stored points, in order.
-    cumulativeLengths.resize(points->size() - 1);
-    firstNonFiniteLength = cumulativeLengths.size();
-    float sum = 0.0f;
-    for (size_t k = 1; k < points->size(); ++k) {
-        sum += ((*points)[k] - (*points)[k - 1]).length();
-        cumulativeLengths[k - 1] = sum;
-        if (std::isnan(sum) && firstNonFiniteLength == cumulativeLengths.size()) firstNonFiniteLength = k - 1;
-    }
+    firstNonFiniteLength = firstNotANumber(cumulativeLengths);
 
     drawArrays->setCount(static_cast<GLsizei>(points->size()));
     points->dirty();
