@@ -61,7 +61,7 @@ done
 
 for target in "${targets[@]}"; do
   echo "== fuzz_$target"
-  grep -E '^#[0-9]+ +DONE|^stat::number_of_executed_units|^stat::peak_rss_mb|ERROR|SUMMARY|Test unit written' \
+  grep -E '^#[0-9]+[[:space:]]+DONE|^Done|^stat::number_of_executed_units|^stat::peak_rss_mb|ERROR|SUMMARY|Test unit written' \
     "$build/fuzz/$target.log" | tail -8
   ls "$build/fuzz/artifacts/$target"
 done
