@@ -1,0 +1,128 @@
+// Reading large stain files: the reader with every drop and its first
+// trajectory, its peak memory, and apart from it the dataset's first origin
+// estimate, which is quadratic in the drops.
+//
+// A dataset loads its file in its constructor and then runs the first
+// estimate; for 10,000 stains that is 10^8 pair searches. To time the reader
+// alone, each run makes a dataset from an empty file of the same format (its
+// panel and reader settings as for the real file) and calls the reader member
+// (loadNFIX, loadNFI, loadDXF) on the large file.
+#include "AllocationCounter.h"
+#include "BenchCounters.h"
+#include "BenchEnvironment.h"
+#include "Drop.h"
+#include "PatternSimulator.h"
+#include "StainFileWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+enum Format { kNfix = 0, kNfi = 1, kDxf = 2 };
+
+std::string extensionOf(long format)
+{
+    if (format == kNfix) return ".nfix";
+    if (format == kNfi) return ".nfi";
+    return ".gorixdxf";
+}
+
+// The one-wall pattern of `stains` stains written in the format, once per run.
+const std::string& patternFile(int stains, long format)
+{
+    static std::map<std::pair<int, long>, std::string> written;
+    const auto key = std::make_pair(stains, format);
+    const auto found = written.find(key);
+    if (found != written.end()) return found->second;
+    const std::string path = bench::scratch().pathOf("large-" + std::to_string(stains) + extensionOf(format));
+    if (!stainsim::writeStainFile(path, stainsim::simulatePattern(stainsim::oneWallPattern(stains, 1)))) std::abort();
+    return written.emplace(key, path).first->second;
+}
+
+void readInto(Gorix& dataset, long format, const std::string& path)
+{
+    if (format == kNfix) dataset.loadNFIX(path);
+    else if (format == kNfi) dataset.loadNFI(path);
+    else dataset.loadDXF(path);
+}
+
+size_t pointCount(const Gorix& dataset)
+{
+    size_t points = 0;
+    for (const Drop* drop : dataset.drops) points += drop->points->size();
+    return points;
+}
+
+// Arguments: stains, format (0 NFIX, 1 NFI, 2 DXF).
+void ReadStainFile(benchmark::State& state)
+{
+    const long format = state.range(1);
+    const std::string& path = patternFile(static_cast<int>(state.range(0)), format);
+    bench::QuietStandardError quiet;
+    size_t drops = 0;
+    size_t points = 0;
+    size_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            bench::setToggles({true, true, true});
+            const bench::LoadedDataset dataset = bench::LoadedDataset::empty("reader" + extensionOf(format));
+            const size_t before = allocation::liveBytes();
+            allocation::resetPeak();
+            state.ResumeTiming();
+            readInto(*dataset, format, path);
+            state.PauseTiming();
+            peak = allocation::peakBytes() - before;
+            drops = dataset->drops.size();
+            points = pointCount(*dataset);
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(drops));
+    state.counters["drops"] = static_cast<double>(drops);
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["per_stain"] = bench::timePerItem(static_cast<double>(drops));
+    state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["B_per_stain"] = static_cast<double>(peak) / static_cast<double>(drops);
+    state.counters["B_per_point"] = static_cast<double>(peak) / static_cast<double>(points);
+}
+BENCHMARK(ReadStainFile)
+    ->ArgNames({"stains", "format"})
+    ->ArgsProduct({{5000, 10000}, {kNfix, kNfi, kDxf}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The first origin estimate of a loaded file, all to all, on its own. Its
+// cost per pair holds for any size; at 10,000 stains it is 10^8 pairs, shown
+// by the counter at_10000_s (time per pair × 10^8).
+void FirstOriginEstimate(benchmark::State& state)
+{
+    const long format = state.range(1);
+    const std::string& path = patternFile(static_cast<int>(state.range(0)), format);
+    bench::setToggles({true, true, true});
+    const bench::LoadedDataset dataset = bench::LoadedDataset::empty("estimate" + extensionOf(format));
+    {
+        bench::QuietStandardError quiet;
+        readInto(*dataset, format, path);
+    }
+    for (auto _ : state) {
+        dataset->computeOrigin();
+        benchmark::DoNotOptimize(dataset->origin);
+    }
+    const double drops = static_cast<double>(dataset->drops.size());
+    const double pairs = drops * (drops - 1.0);
+    state.counters["pairs"] = pairs;
+    state.counters["per_pair"] = bench::timePerItem(pairs);
+    state.counters["at_10000_s"] = bench::timePerItem(pairs / 1e8);
+}
+BENCHMARK(FirstOriginEstimate)
+    ->ArgNames({"stains", "format"})
+    ->ArgsProduct({{1000}, {kNfix, kDxf}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace
