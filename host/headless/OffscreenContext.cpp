@@ -63,7 +63,10 @@ void OffscreenContext::release()
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_) eglDestroyContext(display, static_cast<EGLContext>(context_));
     if (surface_) eglDestroySurface(display, static_cast<EGLSurface>(surface_));
-    eglTerminate(display);
+    // The display stays initialised until the process ends: it is one per
+    // process, a later context takes it up again, and Mesa unloads its
+    // driver on eglTerminate, leaving what the driver had allocated behind
+    // as leaks.
     display_ = surface_ = context_ = nullptr;
 }
 

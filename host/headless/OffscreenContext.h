@@ -9,7 +9,8 @@ namespace headless {
 class OffscreenContext {
 public:
     OffscreenContext() = default;
-    // Releases the context, the surface and the display.
+    // Releases the context and the surface; the display stays initialised
+    // for the rest of the process.
     ~OffscreenContext();
     OffscreenContext(const OffscreenContext&) = delete;
     OffscreenContext& operator=(const OffscreenContext&) = delete;

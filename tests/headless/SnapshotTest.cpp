@@ -68,9 +68,16 @@ private:
     const char* name_;
 };
 
-bool lacksEgl(const testsupport::HeadlessResult& run)
+bool builtWithoutRenderer(const testsupport::HeadlessResult& run)
 {
-    return run.exitCode == 2 && run.err.find("EGL") != std::string::npos;
+    return run.err.find("built without the snapshot renderer") != std::string::npos;
+}
+
+// Whether the run could not render because this machine or this build has
+// no offscreen renderer.
+bool cannotRender(const testsupport::HeadlessResult& run)
+{
+    return run.exitCode == 2 && (run.err.find("EGL") != std::string::npos || builtWithoutRenderer(run));
 }
 
 class SnapshotTest : public ::testing::Test {
@@ -88,12 +95,13 @@ protected:
     }
 
     // Runs the host with `arguments` and reads the picture it wrote to
-    // shot.png; skips the test when this machine offers no EGL display.
+    // shot.png; null with `skipped` set when this machine or build cannot
+    // render offscreen.
     osg::ref_ptr<osg::Image> snapshot(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.end(), {"--snapshot", "shot.png"});
         const testsupport::HeadlessResult run = runHeadless(arguments, scratch.path());
-        if (lacksEgl(run)) {
+        if (cannotRender(run)) {
             skipped = true;
             return nullptr;
         }
@@ -109,7 +117,7 @@ TEST_F(SnapshotTest, PictureShowsTrajectoriesStainsOriginSphereAndTrueSource)
 {
     writePattern("wall.nfi", 12);
     const osg::ref_ptr<osg::Image> picture = snapshot({"wall.nfi"});
-    if (skipped) GTEST_SKIP() << "no EGL display on this machine";
+    if (skipped) GTEST_SKIP() << "no offscreen renderer on this machine or in this build";
     ASSERT_TRUE(picture.valid()) << "no readable shot.png";
     ASSERT_EQ(picture->s(), kPictureWidth);
     ASSERT_EQ(picture->t(), kPictureHeight);
@@ -130,7 +138,7 @@ TEST_F(SnapshotTest, PictureShowsTrajectoriesStainsOriginSphereAndTrueSource)
 TEST_F(SnapshotTest, EmptySceneGivesAPictureOfTheGridAndNoSphere)
 {
     const osg::ref_ptr<osg::Image> picture = snapshot({});
-    if (skipped) GTEST_SKIP() << "no EGL display on this machine";
+    if (skipped) GTEST_SKIP() << "no offscreen renderer on this machine or in this build";
     ASSERT_TRUE(picture.valid()) << "no readable shot.png";
     ASSERT_EQ(picture->s(), kPictureWidth);
     ASSERT_EQ(picture->t(), kPictureHeight);
@@ -150,6 +158,7 @@ TEST_F(SnapshotTest, WithoutAnEglDisplayTheRunCompletesAndExitsWithStatusTwo)
     const testsupport::HeadlessResult run =
         runHeadless({"wall.nfi", "--snapshot", "shot.png", "--scene", "scene.osgt"}, scratch.path());
 
+    if (builtWithoutRenderer(run)) GTEST_SKIP() << "built without the snapshot renderer";
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("velmora-headless: snapshot shot.png: no surfaceless EGL display"), std::string::npos)
         << run.err;
@@ -164,7 +173,7 @@ TEST_F(SnapshotTest, UnwritablePictureIsReportedWithStatusTwo)
 
     const testsupport::HeadlessResult run =
         runHeadless({"wall.nfi", "--snapshot", "no-such-directory/shot.png"}, scratch.path());
-    if (lacksEgl(run)) GTEST_SKIP() << "no EGL display on this machine";
+    if (cannotRender(run)) GTEST_SKIP() << "no offscreen renderer: " << run.err;
 
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("snapshot no-such-directory/shot.png: cannot write the picture"), std::string::npos)
