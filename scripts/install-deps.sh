@@ -7,7 +7,7 @@ packages=(
   cmake make g++ pkg-config
   libopenscenegraph-dev openscenegraph
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libegl-dev libegl-mesa0 libgl1-mesa-dri libgl-dev
+  libegl-dev libegl-mesa0 libgl1-mesa-dri libgl-dev fonts-dejavu-core
   python3 python3-ezdxf
   clang libclang-rt-14-dev valgrind
 )
