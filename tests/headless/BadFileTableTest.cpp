@@ -324,7 +324,8 @@ class BadFileTableTest : public ::testing::TestWithParam<BadFileRow> {
 protected:
     void SetUp() override
     {
-        directory_ = fs::temp_directory_path() / ("bad-file-table-" + std::string(GetParam().name));
+        directory_ = fs::temp_directory_path() /
+                     ("bad-file-table-" + std::string(GetParam().name) + "-" + std::to_string(getpid()));
         fs::remove_all(directory_);
         fs::create_directories(directory_);
         goodFile_ = (directory_ / "good.nfix").string();
