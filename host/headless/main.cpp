@@ -24,8 +24,8 @@ int usageError(const std::string& message)
     return kExitUsage;
 }
 
-// The truth of every live dataset, in load order; reports the truth files
-// that cannot be used and tells whether there were any.
+// The truth of every live dataset, in load order. Reports every truth file
+// that cannot be used; `allRead` tells whether there was none.
 headless::DatasetTruths findTruths(const headless::Options& options, const GorixPlugin& gorix, bool& allRead)
 {
     std::vector<std::string> errors;
