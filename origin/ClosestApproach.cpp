@@ -70,7 +70,6 @@ struct TrajectoryView {
     const osg::Vec3f* points = nullptr;
     int segmentCount = 0; // points - 1; valid segment indices are 0 to segmentCount - 1
 
-    TrajectoryView() = default;
     explicit TrajectoryView(const osg::Vec3Array& array)
         : points(array.empty() ? nullptr : &array.front()), segmentCount(static_cast<int>(array.size()) - 1)
     {
@@ -135,162 +134,46 @@ inline int selectNeighbour(const float (&values)[kNeighbourCount])
     return selected;
 }
 
-// What a move to neighbour m keeps and what it must evaluate: for every new
-// neighbour n the old neighbour that it was (0 for the three new cells, whose
-// values are then overwritten), and the three new cells.
-struct MoveTable {
-    int keep[kNeighbourCount][kNeighbourCount] = {};
-    int fresh[kNeighbourCount][3] = {};
-    constexpr MoveTable()
-    {
-        for (int m = 0; m < kNeighbourCount; ++m) {
-            int freshCount = 0;
-            for (int n = 0; n < kNeighbourCount; ++n) {
-                const int carried = kCarried.from[m][n];
-                keep[m][n] = carried >= 0 ? carried : 0;
-                if (carried < 0 && freshCount < 3) fresh[m][freshCount++] = n;
-            }
-        }
-    }
-};
-constexpr MoveTable kMoves;
-static_assert(kMoves.fresh[1][0] == 1 && kMoves.fresh[1][1] == 2 && kMoves.fresh[1][2] == 6,
-              "a move to (i+1, j) brings (i+2, j), (i+2, j+1) and (i+1, j-1)");
-
-// Moves the centre (i, j) to its neighbour `selected` (1 to 6) and brings
-// `values` to the new neighbourhood: four cells carried over, three
-// evaluated. Table-driven, without a branch on the direction of the move.
-inline void moveCentre(int selected, int& i, int& j, float (&values)[kNeighbourCount], const TrajectoryView& a,
-                       const TrajectoryView& b)
+// The value of neighbour N of the new centre (i, j) after a move to old
+// neighbour Move: carried over when the cell was in the old neighbourhood,
+// else evaluated.
+template <int Move, int N>
+inline float neighbourAfterMove(const float (&values)[kNeighbourCount], const TrajectoryView& a,
+                                const TrajectoryView& b, int i, int j)
 {
-    assert(selected > 0 && selected < kNeighbourCount && "the centre moves to one of its six neighbours");
-    i += kStepI[selected];
-    j += kStepJ[selected];
-    float next[kNeighbourCount];
-    for (int n = 0; n < kNeighbourCount; ++n) next[n] = values[kMoves.keep[selected][n]];
-    for (int k = 0; k < 3; ++k) {
-        const int n = kMoves.fresh[selected][k];
-        next[n] = cellDistanceSquared(a, b, i + kStepI[n], j + kStepJ[n]);
-    }
+    constexpr int carried = kCarried.from[Move][N];
+    if constexpr (carried >= 0) return values[carried];
+    else return cellDistanceSquared(a, b, i + kStepI[N], j + kStepJ[N]);
+}
+
+template <int Move, int... N>
+inline void moveNeighbourhood(float (&values)[kNeighbourCount], const TrajectoryView& a, const TrajectoryView& b,
+                              int i, int j, std::integer_sequence<int, N...>)
+{
+    const float next[kNeighbourCount] = {neighbourAfterMove<Move, N>(values, a, b, i, j)...};
     std::copy(next, next + kNeighbourCount, values);
 }
 
-// One closest-approach descent, advanced a step at a time so that several
-// independent descents can run side by side: each waits mostly on the
-// latency of its own few cells, which the others' arithmetic fills.
-class Descent {
-public:
-    enum class State { Running, Found, Failed };
-
-    // Starts at the segments that the seed selects (its reach from a's stain
-    // looked up in both trajectories' running path sums). Failed at once when
-    // either trajectory has fewer than two points.
-    void start(const Drop& a, const Drop& b, const osg::Vec3f& seed)
-    {
-        if (a.points->size() < 2 || b.points->size() < 2) {
-            state_ = State::Failed;
-            return;
-        }
-        a_ = TrajectoryView(*a.points);
-        b_ = TrajectoryView(*b.points);
-        const float reach = (seed - (*a.points)[0]).length();
-        i_ = approach::lookUpStartSegment(a.cumulativeLengths, a.firstNonFiniteLength, reach);
-        j_ = approach::lookUpStartSegment(b.cumulativeLengths, b.firstNonFiniteLength, reach);
-        for (int n = 0; n < kNeighbourCount; ++n) values_[n] = cellDistanceSquared(a_, b_, i_ + kStepI[n], j_ + kStepJ[n]);
-        state_ = State::Running;
-    }
-
-    // Selects in the neighbourhood and moves there: Found when the centre
-    // stays, Failed when no cell is below the no-result value (only possible
-    // at the start cell). Each move lowers the centre's value strictly, so
-    // the descent ends.
-    State step()
-    {
-        if (state_ != State::Running) return state_;
-        const int selected = selectNeighbour(values_);
-        if (selected < 0) return state_ = State::Failed;
-        if (selected == 0) return state_ = State::Found;
-        moveCentre(selected, i_, j_, values_, a_, b_);
-        return state_;
-    }
-
-    // After Found: the distance (m) at the centre; `point` becomes the
-    // midpoint of the closest approach there.
-    float finish(osg::Vec3f& point) const
-    {
-        assert(state_ == State::Found && "only a finished descent has a closest approach");
-        const osg::Vec3f& a0 = a_.points[i_];
-        const osg::Vec3f& b0 = b_.points[j_];
-        osg::Vec3f c1;
-        osg::Vec3f c2;
-        closestPointsOfLines(a0, a_.points[i_ + 1] - a0, b0, b_.points[j_ + 1] - b0, c1, c2);
-        point = (c1 + c2) * 0.5f;
-        return std::sqrt(values_[0]);
-    }
-
-    State state() const { return state_; }
-
-private:
-    TrajectoryView a_;
-    TrajectoryView b_;
-    int i_ = 0;
-    int j_ = 0;
-    float values_[kNeighbourCount] = {};
-    State state_ = State::Failed;
-};
-
-// Descents in flight at once in approach::searchPairs: enough to hide the
-// latency of one descent step, few enough for their state to stay in registers
-// and the first cache level.
-constexpr int kLanes = 4;
-
-// Writes the outcome of a finished descent into its search.
-void conclude(const Descent& descent, approach::PairSearch& search)
+// Moves the centre (i, j) to its neighbour `selected` (1 to 6) and brings
+// `values` to the new neighbourhood: four cells carried over, three evaluated.
+inline void moveCentre(int selected, int& i, int& j, float (&values)[kNeighbourCount], const TrajectoryView& a,
+                       const TrajectoryView& b)
 {
-    search.result = descent.state() == Descent::State::Found ? descent.finish(search.point) : -1.0f;
+    i += kStepI[selected];
+    j += kStepJ[selected];
+    constexpr auto all = std::make_integer_sequence<int, kNeighbourCount>();
+    switch (selected) {
+    case 1: moveNeighbourhood<1>(values, a, b, i, j, all); return;
+    case 2: moveNeighbourhood<2>(values, a, b, i, j, all); return;
+    case 3: moveNeighbourhood<3>(values, a, b, i, j, all); return;
+    case 4: moveNeighbourhood<4>(values, a, b, i, j, all); return;
+    case 5: moveNeighbourhood<5>(values, a, b, i, j, all); return;
+    case 6: moveNeighbourhood<6>(values, a, b, i, j, all); return;
+    default: assert(false && "the centre moves to one of its six neighbours"); return;
+    }
 }
 
 } // namespace
-
-namespace approach {
-
-void searchPairs(PairSearch* searches, size_t count)
-{
-    Descent lanes[kLanes];
-    PairSearch* laneSearch[kLanes] = {};
-    size_t next = 0;
-    // Starts the next search that does not fail at once in `lane`; false when
-    // no search is left.
-    auto launch = [&](int lane) {
-        while (next < count) {
-            PairSearch& search = searches[next++];
-            lanes[lane].start(*search.first, *search.second, search.point);
-            if (lanes[lane].state() == Descent::State::Running) {
-                laneSearch[lane] = &search;
-                return true;
-            }
-            conclude(lanes[lane], search);
-        }
-        return false;
-    };
-
-    int active = 0;
-    while (active < kLanes && launch(active)) ++active;
-    while (active > 0) {
-        for (int lane = 0; lane < active; ++lane) {
-            if (lanes[lane].step() == Descent::State::Running) continue;
-            conclude(lanes[lane], *laneSearch[lane]);
-            if (launch(lane)) continue;
-            // No search left for this lane: the last active lane takes its place.
-            --active;
-            lanes[lane] = lanes[active];
-            laneSearch[lane] = laneSearch[active];
-            --lane;
-        }
-    }
-}
-
-} // namespace approach
 
 float Drop::segmentDistanceSquared(const Drop& other, int i, int j) const
 {
@@ -299,8 +182,30 @@ float Drop::segmentDistanceSquared(const Drop& other, int i, int j) const
 
 float Drop::trajectoryIntersection(const Drop& other, osg::Vec3f& point) const
 {
-    approach::PairSearch search{this, &other, point, -1.0f};
-    approach::searchPairs(&search, 1);
-    if (search.result >= 0.0f) point = search.point;
-    return search.result;
+    if (points->size() < 2 || other.points->size() < 2) return -1.0f;
+
+    const float reach = (point - (*points)[0]).length();
+    int i = approach::lookUpStartSegment(cumulativeLengths, firstNonFiniteLength, reach);
+    int j = approach::lookUpStartSegment(other.cumulativeLengths, other.firstNonFiniteLength, reach);
+
+    const TrajectoryView a(*points);
+    const TrajectoryView b(*other.points);
+    float values[kNeighbourCount];
+    for (int n = 0; n < kNeighbourCount; ++n) values[n] = cellDistanceSquared(a, b, i + kStepI[n], j + kStepJ[n]);
+
+    // Each move lowers the centre's value strictly, so the descent ends.
+    for (;;) {
+        const int selected = selectNeighbour(values);
+        if (selected < 0) return -1.0f;
+        if (selected == 0) break;
+        moveCentre(selected, i, j, values, a, b);
+    }
+
+    const osg::Vec3f& a0 = (*points)[i];
+    const osg::Vec3f& b0 = (*other.points)[j];
+    osg::Vec3f c1;
+    osg::Vec3f c2;
+    closestPointsOfLines(a0, (*points)[i + 1] - a0, b0, (*other.points)[j + 1] - b0, c1, c2);
+    point = (c1 + c2) * 0.5f;
+    return std::sqrt(values[0]);
 }

@@ -5,10 +5,7 @@
 #include <osg/Array>
 #include <osg/Vec3f>
 
-#include <cstddef>
 #include <vector>
-
-class Drop;
 
 // The point c1 of line 1 (through p1 along d1) nearest to line 2, and the point
 // c2 of line 2 nearest to line 1. The lines are infinite, so the points may lie
@@ -34,19 +31,5 @@ int walkStartSegment(const osg::Vec3Array& points, float reach);
 // `firstNotANumber` on are not numbers and never exceed the reach). Equal to
 // walkStartSegment on the points the sums were made from.
 int lookUpStartSegment(const std::vector<float>& cumulativeLengths, size_t firstNotANumber, float reach);
-
-// One closest-approach search of a batch: on entry `point` is the seed; on
-// return `result` and `point` are what first->trajectoryIntersection(*second,
-// point) would return and leave.
-struct PairSearch {
-    const Drop* first = nullptr;
-    const Drop* second = nullptr;
-    osg::Vec3f point; // m
-    float result = -1.0f; // m, or -1
-};
-
-// Runs the searches of a batch, several descents side by side (each exactly
-// as one trajectoryIntersection would run it). A count of 0 does nothing.
-void searchPairs(PairSearch* searches, size_t count);
 
 } // namespace approach

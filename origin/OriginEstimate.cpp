@@ -1,6 +1,5 @@
 // The region of origin of a dataset (Gorix::computeOrigin): the mean of the
 // closest-approach points of pairs of trajectories, and their spread.
-#include "ClosestApproach.h"
 #include "Drop.h"
 #include "Gorix.h"
 #include "GorixPlugin.h"
@@ -54,40 +53,15 @@ double sampleDeviation(const std::vector<osg::Vec3f>& points, const osg::Vec3f& 
     return std::sqrt(sum / static_cast<double>(points.size() - 1));
 }
 
-// Pairs waiting for their closest-approach search. The searches of a full
-// queue run side by side (approach::searchPairs); their points are collected
-// in the order the pairs were added, so the sum and the point list are those
-// of one search after the other.
-class PairQueue {
-public:
-    PairQueue(std::vector<osg::Vec3f>& points, osg::Vec3f& sum) : points_(points), sum_(sum) {}
-
-    void add(const Drop& a, const Drop& b, const osg::Vec3f& seed)
-    {
-        searches_[count_++] = approach::PairSearch{&a, &b, seed, -1.0f};
-        if (count_ == kCapacity) flush();
-    }
-
-    // Runs the waiting searches and collects every point whose search
-    // succeeded with a distance above 0.
-    void flush()
-    {
-        approach::searchPairs(searches_, count_);
-        for (size_t k = 0; k < count_; ++k) {
-            if (!(searches_[k].result > 0.0f)) continue;
-            points_.push_back(searches_[k].point);
-            sum_ += searches_[k].point;
-        }
-        count_ = 0;
-    }
-
-private:
-    static constexpr size_t kCapacity = 64;
-    approach::PairSearch searches_[kCapacity];
-    size_t count_ = 0;
-    std::vector<osg::Vec3f>& points_;
-    osg::Vec3f& sum_;
-};
+// Refines the seed on the trajectories and collects the point when the search
+// succeeds with a distance above 0.
+void collectIntersection(const Drop& a, const Drop& b, osg::Vec3f seed, std::vector<osg::Vec3f>& points,
+                         osg::Vec3f& sum)
+{
+    if (!(a.trajectoryIntersection(b, seed) > 0.0f)) return;
+    points.push_back(seed);
+    sum += seed;
+}
 
 // The unit direction of every drop's velocity (unchanged when of length 0),
 // in list order.
@@ -105,7 +79,6 @@ void Gorix::computeOrigin()
     intersectionPoints_.clear();
     osg::Vec3f sum(0.0f, 0.0f, 0.0f);
 
-    PairQueue queue(intersectionPoints_, sum);
     if (plugin.allToAllButton->getState()) {
         const float threshold = angleThreshold(*plugin.angleEdit);
         if (drops.empty()) return;
@@ -117,16 +90,17 @@ void Gorix::computeOrigin()
                 const osg::Vec3f& uB = unitDirections_[b];
                 const float cosine = uA * uB;
                 if (!(std::acos(cosine) > threshold)) continue;
-                queue.add(*drops[a], *drops[b], seedPoint(drops[a]->position, uA, drops[b]->position, uB));
+                collectIntersection(*drops[a], *drops[b], seedPoint(drops[a]->position, uA, drops[b]->position, uB),
+                                    intersectionPoints_, sum);
             }
         }
     } else {
         if (upperHalfDrops.empty()) return;
         for (const Drop* a : upperHalfDrops)
             for (const Drop* b : lowerHalfDrops)
-                queue.add(*a, *b, seedPoint(a->position, a->velocity, b->position, b->velocity));
+                collectIntersection(*a, *b, seedPoint(a->position, a->velocity, b->position, b->velocity),
+                                    intersectionPoints_, sum);
     }
-    queue.flush();
 
     const int count = static_cast<int>(intersectionPoints_.size());
     if (count == 0) return;
