@@ -1,7 +1,7 @@
-// The origin estimate as it runs (unit directions formed once per drop, pair
-// searches run side by side in batches) against the estimate written out
-// plainly: one pair after the other, each with its own directions and the
-// plain closest-approach search. Mean and spread agree bit for bit.
+// The origin estimate as it runs (unit directions formed once per drop, the
+// optimised closest-approach search) against the estimate written out
+// plainly: each pair with its own directions and the plain search. Mean and
+// spread agree bit for bit.
 #include "Drop.h"
 #include "PatternSimulator.h"
 #include "PlainClosestApproach.h"
