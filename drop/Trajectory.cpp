@@ -70,7 +70,7 @@ void flyBack(const Flight& flight, osg::Vec3f p, osg::Vec3f v, bool record, osg:
 {
     float travelled = 0.0f;
     float pathSum = 0.0f;
-    while (points.size() < kMaxTrajectoryPoints) {
+    for (size_t count = points.size(); count < kMaxTrajectoryPoints; ++count) {
         if (p.z() < flight.floorHeight) break;
         stepVelocity(v, flight.dt, flight.airResistance, flight.diameter, flight.density);
         colors.push_back(capAtBreakUpSpeed(v, flight.breakUpSpeed) ? kBreakUpColor : flight.lineColor);
