@@ -1,7 +1,11 @@
 // Per-item figures in the benchmark report.
 #pragma once
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
+
+#include <cstddef>
 
 namespace bench {
 
@@ -21,6 +25,16 @@ inline benchmark::Counter framesPerIteration() { return timePerItem(kFrameSecond
 inline benchmark::Counter perIteration(double total)
 {
     return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+}
+
+// Allocations made by one run of `work` (the counting operator new), for a
+// figure that the benchmark library's own bookkeeping does not blur.
+template <class Work>
+double allocationsOf(Work&& work)
+{
+    const size_t before = allocation::count();
+    work();
+    return static_cast<double>(allocation::count() - before);
 }
 
 } // namespace bench

@@ -1,7 +1,6 @@
 // The origin estimate over the pairs of a simulated pattern, and the closest
 // approach of one pair: the local descent against testing every segment pair
 // and against the bare arithmetic of one segment-pair distance.
-#include "AllocationCounter.h"
 #include "ArithmeticFloor.h"
 #include "BenchCounters.h"
 #include "BenchEnvironment.h"
@@ -30,16 +29,17 @@ void ComputeOrigin(benchmark::State& state)
     const bench::LoadedDataset dataset = bench::loadOneWallPattern(
         static_cast<int>(state.range(0)), bench::patternExtension(state.range(2)), {true, allToAll, true});
 
-    const size_t allocationsBefore = allocation::count();
     for (auto _ : state) {
         dataset->computeOrigin();
         benchmark::DoNotOptimize(dataset->origin);
     }
+    // The pair searches allocate nothing; what an estimate allocates is its
+    // marker's update.
+    state.counters["allocs"] = bench::allocationsOf([&] { dataset->computeOrigin(); });
     const double pairs = pairsVisited(*dataset, allToAll);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs));
     state.counters["pairs"] = pairs;
     state.counters["per_pair"] = bench::timePerItem(pairs);
-    state.counters["allocs"] = bench::perIteration(static_cast<double>(allocation::count() - allocationsBefore));
 }
 BENCHMARK(ComputeOrigin)
     ->ArgNames({"drops", "all_to_all", "dxf"})
@@ -74,19 +74,19 @@ PairScenario hundredPointPairs()
 void ClosestApproachDescent(benchmark::State& state)
 {
     const PairScenario scenario = hundredPointPairs();
-    const size_t allocationsBefore = allocation::count();
-    for (auto _ : state) {
+    auto searchAll = [&] {
         for (const testsupport::SeededPair& pair : scenario.pairs) {
             osg::Vec3f point = pair.seed;
             benchmark::DoNotOptimize(pair.first->trajectoryIntersection(*pair.second, point));
             benchmark::DoNotOptimize(point);
         }
-    }
+    };
+    for (auto _ : state) searchAll();
     const double pairs = static_cast<double>(scenario.pairs.size());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs));
     state.counters["points"] = scenario.meanPoints;
     state.counters["per_pair"] = bench::timePerItem(pairs);
-    state.counters["allocs"] = bench::perIteration(static_cast<double>(allocation::count() - allocationsBefore));
+    state.counters["allocs"] = bench::allocationsOf(searchAll); // over all pairs
 }
 BENCHMARK(ClosestApproachDescent);
 

@@ -1,6 +1,5 @@
 // One drop's trajectory update, against the bare Euler steps of the same
 // flight into a preallocated buffer.
-#include "AllocationCounter.h"
 #include "ArithmeticFloor.h"
 #include "BenchCounters.h"
 #include "BenchEnvironment.h"
@@ -57,16 +56,16 @@ void TrajectoryUpdate(benchmark::State& state)
         return;
     }
 
-    const size_t allocationsBefore = allocation::count();
     for (auto _ : state) {
         drop->updateTrajectory();
         benchmark::DoNotOptimize(drop->points->back());
     }
+    // Once the arrays have grown, an update allocates nothing.
+    state.counters["allocs"] = bench::allocationsOf([&] { drop->updateTrajectory(); });
     const double points = static_cast<double>(drop->points->size());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points));
     state.counters["points"] = points;
     state.counters["per_point"] = bench::timePerItem(points);
-    state.counters["allocs"] = bench::perIteration(static_cast<double>(allocation::count() - allocationsBefore));
 }
 BENCHMARK(TrajectoryUpdate)->ArgNames({"air", "limit_m"})->ArgsProduct({{0, 1}, {2, 5}});
 
