@@ -146,6 +146,8 @@ inline float neighbourAfterMove(const float (&values)[kNeighbourCount], const Tr
     else return cellDistanceSquared(a, b, i + kStepI[N], j + kStepJ[N]);
 }
 
+// The seven values of the neighbourhood after a move to old neighbour Move,
+// neighbour by neighbour, expanded at compile time.
 template <int Move, int... N>
 inline void moveNeighbourhood(float (&values)[kNeighbourCount], const TrajectoryView& a, const TrajectoryView& b,
                               int i, int j, std::integer_sequence<int, N...>)
