@@ -240,11 +240,11 @@ TEST_F(ClosestApproachEquivalenceTest, RunningSumsOfRunawayFlightsMarkTheirFirst
     for (const bool air : {true, false}) {
         plugin->airResistanceButton->setState(air);
         for (const osg::Vec3f& start : starts) {
-            testsupport::DropSpec spec;
-            spec.position.set(0.0f, 0.0f, 1.0f);
-            spec.velocity = start;
-            spec.lengthLimit = 5.0f;
-            const Drop* drop = testsupport::addDrop(*dataset, spec);
+            testsupport::DropSpec recipe;
+            recipe.position.set(0.0f, 0.0f, 1.0f);
+            recipe.velocity = start;
+            recipe.lengthLimit = 5.0f;
+            const Drop* drop = testsupport::addDrop(*dataset, recipe);
             const RunningSums running = runningSums(pathOf(*drop));
             ASSERT_EQ(drop->cumulativeLengths.size(), running.sums.size());
             for (size_t k = 0; k < running.sums.size(); ++k)
