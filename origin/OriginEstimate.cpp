@@ -1,5 +1,6 @@
 // The region of origin of a dataset (Gorix::computeOrigin): the mean of the
 // closest-approach points of pairs of trajectories, and their spread.
+#include "ClosestApproach.h"
 #include "Drop.h"
 #include "Gorix.h"
 #include "GorixPlugin.h"
@@ -16,14 +17,10 @@ constexpr double kPi = 3.141592653589793;
 // point that is not finite; the search then starts at the first segments.
 osg::Vec3f seedPoint(const osg::Vec3f& pA, const osg::Vec3f& dA, const osg::Vec3f& pB, const osg::Vec3f& dB)
 {
-    const osg::Vec3f w = pA - pB;
-    const float a = dA * dA;
-    const float b = dA * dB;
-    const float c = dB * dB;
-    const float d = dA * w;
-    const float e = dB * w;
-    const float t = (b * e - c * d) / (a * c - b * b);
-    return pA + dA * t;
+    osg::Vec3f onA;
+    osg::Vec3f onB;
+    closestLinePoints(pA, dA, pB, dB, onA, onB);
+    return onA;
 }
 
 osg::Vec3f unitOrUnchanged(osg::Vec3f v)
