@@ -62,9 +62,9 @@ class ClosestApproachFailureTest : public ClosestApproachTest, public ::testing:
 TEST_P(ClosestApproachFailureTest, ReturnsMinusOneAndKeepsTheSeed)
 {
     const FailureCase& c = GetParam();
-    Drop* a = addStraightDrop(*dataset, c.aFrom, c.aTo, c.aSegments);
+    Drop* a = addStraightDrop(*dataset, c.aFrom, c.aTo, std::max(c.aSegments, 1));
     Drop* b = addStraightDrop(*dataset, c.bFrom, c.bTo, c.bSegments);
-    if (c.aSegments == 0) a->points->resize(1);
+    if (c.aSegments == 0) testsupport::setPath(*a, {c.aFrom});
     osg::Vec3f seed(0.5f, 0.5f, 0.5f);
     EXPECT_EQ(a->trajectoryIntersection(*b, seed), -1.0f);
     EXPECT_EQ(seed, osg::Vec3f(0.5f, 0.5f, 0.5f));

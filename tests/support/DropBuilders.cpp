@@ -2,6 +2,8 @@
 
 #include "ImpactSpeedSolver.h"
 
+#include <cmath>
+
 namespace testsupport {
 
 Drop* addDrop(Gorix& dataset, const DropSpec& recipe)
@@ -26,12 +28,13 @@ void setPath(Drop& drop, const std::vector<osg::Vec3f>& path)
 {
     drop.points->assign(path.begin(), path.end());
     drop.cumulativeLengths.clear();
+    drop.firstNonFiniteLength = path.empty() ? 0 : path.size() - 1;
     float sum = 0.0f;
     for (size_t k = 1; k < path.size(); ++k) {
         sum += (path[k] - path[k - 1]).length();
+        if (std::isnan(sum) && drop.firstNonFiniteLength == path.size() - 1) drop.firstNonFiniteLength = k - 1;
         drop.cumulativeLengths.push_back(sum);
     }
-    drop.firstNonFiniteLength = drop.cumulativeLengths.size();
     drop.drawArrays->setCount(static_cast<GLsizei>(path.size()));
 }
 
