@@ -152,17 +152,17 @@ osg::ref_ptr<osg::Camera> captionCamera(osg::Camera::DrawCallback* capture)
 
 // What the perspective view must show: the corners of the scene's box and
 // the floor grid with its labels.
-std::vector<osg::Vec3d> perspectiveReach(const ViewSpec& spec, const osg::BoundingBoxd& box,
+std::vector<osg::Vec3d> perspectiveReach(const ViewSpec& layout, const osg::BoundingBoxd& box,
                                          const osg::BoundingBoxd& grid, double step)
 {
-    std::vector<osg::Vec3d> points = groundGridReach(spec, grid, step);
+    std::vector<osg::Vec3d> points = groundGridReach(layout, grid, step);
     for (unsigned corner = 0; corner < 8; ++corner) points.push_back(box.corner(corner));
     return points;
 }
 
-std::string stepCaption(const ViewSpec& spec, double step)
+std::string stepCaption(const ViewSpec& layout, double step)
 {
-    return spec.caption + ", grid " + gridLabel(step, step) + " m";
+    return layout.caption + ", grid " + gridLabel(step, step) + " m";
 }
 
 // The whole snapshot scene: four view cameras around the host's scene and
@@ -181,22 +181,22 @@ osg::ref_ptr<osg::Group> snapshotScene(const SnapshotContent& content, osg::Came
     osg::ref_ptr<osg::Group> root = new osg::Group;
     osg::ref_ptr<osg::Camera> captions = captionCamera(capture);
     for (int k = 0; k < 4; ++k) {
-        const ViewSpec& spec = snapshotViews()[k];
+        const ViewSpec& layout = snapshotViews()[k];
         const Tile tile = tileOf(k);
         const ViewFrame frame =
-            spec.orthographic()
-                ? frameOrthographicView(spec, grid, tile.width, tile.height, kOrthographicMargins)
-                : framePerspectiveView(spec, perspectiveReach(spec, box, grid, step), tile.width, tile.height,
+            layout.orthographic()
+                ? frameOrthographicView(layout, grid, tile.width, tile.height, kOrthographicMargins)
+                : framePerspectiveView(layout, perspectiveReach(layout, box, grid, step), tile.width, tile.height,
                                        kPerspectiveMargins);
         osg::ref_ptr<osg::Camera> camera = viewCamera(tile, frame, k);
         if (content.objects) camera->addChild(content.objects.get());
         camera->addChild(markers.get());
-        camera->addChild(spec.orthographic() ? orthographicGrid(spec, grid, step, frame.metresPerPixel, font.get()).get()
-                                             : groundGrid(spec, grid, step, font.get()).get());
+        camera->addChild(layout.orthographic() ? orthographicGrid(layout, grid, step, frame.metresPerPixel, font.get()).get()
+                                             : groundGrid(layout, grid, step, font.get()).get());
         root->addChild(camera.get());
 
         const osg::Vec3f corner(tile.x + kCaptionInset, tile.y + tile.height - kCaptionInset, 0.0f);
-        captions->addChild(captionText(stepCaption(spec, step), corner, kCaptionSize, font.get()).get());
+        captions->addChild(captionText(stepCaption(layout, step), corner, kCaptionSize, font.get()).get());
     }
     const osg::Vec3f legendCorner(kCaptionInset, 0.5f * (kLegendHeight + kLegendSize), 0.0f);
     captions->addChild(captionText(kLegend, legendCorner, kLegendSize, font.get()).get());

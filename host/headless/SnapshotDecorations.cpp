@@ -158,13 +158,13 @@ osg::ref_ptr<osgText::Font> snapshotFont()
     return osgText::Font::getDefaultFont();
 }
 
-osg::ref_ptr<osg::Node> orthographicGrid(const ViewSpec& spec, const osg::BoundingBoxd& grid, double step,
+osg::ref_ptr<osg::Node> orthographicGrid(const ViewSpec& layout, const osg::BoundingBoxd& grid, double step,
                                          double metresPerPixel, osgText::Font* font)
 {
-    const int r = axisOf(spec.right());
-    const int u = axisOf(spec.up);
-    const int d = axisOf(spec.look);
-    const double depth = spec.look[d] > 0.0 ? grid._max[d] : grid._min[d]; // the far side
+    const int r = axisOf(layout.right());
+    const int u = axisOf(layout.up);
+    const int d = axisOf(layout.look);
+    const double depth = layout.look[d] > 0.0 ? grid._max[d] : grid._min[d]; // the far side
     const double gap = kLabelGap * metresPerPixel;                         // m
 
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
@@ -211,10 +211,10 @@ struct GroundLayout {
     double outwardY = 1.0;
     double offset = 0.0;   // m from an edge to its labels
 
-    GroundLayout(const ViewSpec& spec, const osg::BoundingBoxd& grid, double step)
+    GroundLayout(const ViewSpec& layout, const osg::BoundingBoxd& grid, double step)
     {
-        const bool eyeAtHighX = spec.look.x() < 0.0;
-        const bool eyeAtHighY = spec.look.y() < 0.0;
+        const bool eyeAtHighX = layout.look.x() < 0.0;
+        const bool eyeAtHighY = layout.look.y() < 0.0;
         floor = grid._min.z();
         nearX = eyeAtHighX ? grid._max.x() : grid._min.x();
         nearY = eyeAtHighY ? grid._max.y() : grid._min.y();
@@ -229,10 +229,10 @@ struct GroundLayout {
 
 } // namespace
 
-osg::ref_ptr<osg::Node> groundGrid(const ViewSpec& spec, const osg::BoundingBoxd& grid, double step,
+osg::ref_ptr<osg::Node> groundGrid(const ViewSpec& layout, const osg::BoundingBoxd& grid, double step,
                                    osgText::Font* font)
 {
-    const GroundLayout at(spec, grid, step);
+    const GroundLayout at(layout, grid, step);
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     SegmentBuilder lines;
     const int alongX = lineCount(grid._min.x(), grid._max.x(), step);
@@ -271,9 +271,9 @@ osg::ref_ptr<osg::Node> groundGrid(const ViewSpec& spec, const osg::BoundingBoxd
     return geode;
 }
 
-std::vector<osg::Vec3d> groundGridReach(const ViewSpec& spec, const osg::BoundingBoxd& grid, double step)
+std::vector<osg::Vec3d> groundGridReach(const ViewSpec& layout, const osg::BoundingBoxd& grid, double step)
 {
-    const GroundLayout at(spec, grid, step);
+    const GroundLayout at(layout, grid, step);
     const double labelledX = at.nearX + at.outwardX * at.axisNameOffset();
     const double labelledY = at.nearY + at.outwardY * at.axisNameOffset();
     return {

@@ -20,13 +20,13 @@ double halfExtentAlong(const osg::BoundingBoxd& box, const osg::Vec3d& centre, c
 
 double atLeastOnePixelBeyond(double size, double margins) { return std::max(size, margins + 1.0); }
 
-ViewFrame orthographicFrame(const ViewSpec& spec, const osg::BoundingBoxd& box, double width, double height,
+ViewFrame orthographicFrame(const ViewSpec& layout, const osg::BoundingBoxd& box, double width, double height,
                             const ViewMargins& margins)
 {
     const osg::Vec3d centre = box.center();
-    const double halfWidth = halfExtentAlong(box, centre, spec.right());   // m
-    const double halfHeight = halfExtentAlong(box, centre, spec.up);       // m
-    const double halfDepth = halfExtentAlong(box, centre, spec.look);      // m
+    const double halfWidth = halfExtentAlong(box, centre, layout.right());   // m
+    const double halfHeight = halfExtentAlong(box, centre, layout.up);       // m
+    const double halfDepth = halfExtentAlong(box, centre, layout.look);      // m
     const double freeWidth = width - margins.left - margins.right;         // pixels
     const double freeHeight = height - margins.bottom - margins.top;       // pixels
     const double scale = std::max(2.0 * halfWidth / freeWidth, 2.0 * halfHeight / freeHeight); // m per pixel
@@ -35,10 +35,10 @@ ViewFrame orthographicFrame(const ViewSpec& spec, const osg::BoundingBoxd& box, 
     const double left = -halfWidth - margins.left * scale - 0.5 * (freeWidth * scale - 2.0 * halfWidth);
     const double bottom = -halfHeight - margins.bottom * scale - 0.5 * (freeHeight * scale - 2.0 * halfHeight);
     const double standOff = halfDepth + 1.0; // m from the eye to the centre
-    const osg::Vec3d eye = centre - spec.look * standOff;
+    const osg::Vec3d eye = centre - layout.look * standOff;
 
     ViewFrame frame;
-    frame.view = osg::Matrixd::lookAt(eye, centre, spec.up);
+    frame.view = osg::Matrixd::lookAt(eye, centre, layout.up);
     frame.projection = osg::Matrixd::ortho(left, left + width * scale, bottom, bottom + height * scale, 0.5,
                                            standOff + halfDepth + 0.5);
     frame.metresPerPixel = scale;
@@ -56,15 +56,15 @@ struct TangentSpan {
     double height() const { return top - bottom; }
 };
 
-TangentSpan pointSpan(const ViewSpec& spec, const std::vector<osg::Vec3d>& points, const osg::Vec3d& centre,
+TangentSpan pointSpan(const ViewSpec& layout, const std::vector<osg::Vec3d>& points, const osg::Vec3d& centre,
                       double distance)
 {
     TangentSpan span{1e300, -1e300, 1e300, -1e300};
     for (const osg::Vec3d& point : points) {
         const osg::Vec3d offset = point - centre;
-        const double depth = distance + offset * spec.look; // m before the eye
-        const double across = (offset * spec.right()) / depth;
-        const double upward = (offset * spec.up) / depth;
+        const double depth = distance + offset * layout.look; // m before the eye
+        const double across = (offset * layout.right()) / depth;
+        const double upward = (offset * layout.up) / depth;
         span.left = std::min(span.left, across);
         span.right = std::max(span.right, across);
         span.bottom = std::min(span.bottom, upward);
@@ -73,7 +73,7 @@ TangentSpan pointSpan(const ViewSpec& spec, const std::vector<osg::Vec3d>& point
     return span;
 }
 
-ViewFrame perspectiveFrame(const ViewSpec& spec, const std::vector<osg::Vec3d>& points, double width, double height,
+ViewFrame perspectiveFrame(const ViewSpec& layout, const std::vector<osg::Vec3d>& points, double width, double height,
                            const ViewMargins& margins)
 {
     osg::BoundingBoxd box;
@@ -86,14 +86,14 @@ ViewFrame perspectiveFrame(const ViewSpec& spec, const std::vector<osg::Vec3d>& 
     const double tanRight = tanUp * freeWidth / freeHeight;
     const double tanPerPixel = 2.0 * tanUp / freeHeight;
     const auto fits = [&](double distance) {
-        const TangentSpan span = pointSpan(spec, points, centre, distance);
+        const TangentSpan span = pointSpan(layout, points, centre, distance);
         return span.width() <= 2.0 * tanRight && span.height() <= 2.0 * tanUp;
     };
 
     // The nearest eye, beyond every point, from which the points fit into
     // the free part; they draw toward the middle as the eye backs away.
     double reach = 0.0; // m, largest reach of the points toward the eye
-    for (const osg::Vec3d& point : points) reach = std::max(reach, -((point - centre) * spec.look));
+    for (const osg::Vec3d& point : points) reach = std::max(reach, -((point - centre) * layout.look));
     double nearDistance = 1.1 * reach + 0.01; // m
     double farDistance = 2.0 * nearDistance;
     for (int doubling = 0; doubling < 60 && !fits(farDistance); ++doubling) farDistance *= 2.0;
@@ -105,14 +105,14 @@ ViewFrame perspectiveFrame(const ViewSpec& spec, const std::vector<osg::Vec3d>& 
     const double distance = farDistance; // m from the eye to the centre
 
     // The frustum puts the points' span in the middle of the free part.
-    const TangentSpan span = pointSpan(spec, points, centre, distance);
+    const TangentSpan span = pointSpan(layout, points, centre, distance);
     const double middleAcross = 0.5 * (span.left + span.right);
     const double middleUp = 0.5 * (span.bottom + span.top);
     const double zNear = std::max(0.5 * (distance - reach), 0.001 * distance); // m
     const double zFar = 2.0 * distance + 2.0 * reach;                          // m
 
     ViewFrame frame;
-    frame.view = osg::Matrixd::lookAt(centre - spec.look * distance, centre, spec.up);
+    frame.view = osg::Matrixd::lookAt(centre - layout.look * distance, centre, layout.up);
     frame.projection = osg::Matrixd::frustum((middleAcross - tanRight - margins.left * tanPerPixel) * zNear,
                                              (middleAcross + tanRight + margins.right * tanPerPixel) * zNear,
                                              (middleUp - tanUp - margins.bottom * tanPerPixel) * zNear,
@@ -159,15 +159,15 @@ osg::BoundingBoxd framedBox(const osg::BoundingBoxd& box)
     return grown;
 }
 
-ViewFrame frameOrthographicView(const ViewSpec& spec, const osg::BoundingBoxd& box, int width, int height,
+ViewFrame frameOrthographicView(const ViewSpec& layout, const osg::BoundingBoxd& box, int width, int height,
                                 const ViewMargins& margins)
 {
     const double w = atLeastOnePixelBeyond(width, margins.left + margins.right);
     const double h = atLeastOnePixelBeyond(height, margins.bottom + margins.top);
-    return orthographicFrame(spec, framedBox(box), w, h, margins);
+    return orthographicFrame(layout, framedBox(box), w, h, margins);
 }
 
-ViewFrame framePerspectiveView(const ViewSpec& spec, const std::vector<osg::Vec3d>& points, int width, int height,
+ViewFrame framePerspectiveView(const ViewSpec& layout, const std::vector<osg::Vec3d>& points, int width, int height,
                                const ViewMargins& margins)
 {
     const double w = atLeastOnePixelBeyond(width, margins.left + margins.right);
@@ -183,7 +183,7 @@ ViewFrame framePerspectiveView(const ViewSpec& spec, const std::vector<osg::Vec3
     const osg::Vec3d half(0.5 * kMinimumExtent, 0.5 * kMinimumExtent, 0.5 * kMinimumExtent);
     const osg::BoundingBoxd least(middle - half, middle + half);
     for (unsigned corner = 0; corner < 8; ++corner) framed.push_back(least.corner(corner));
-    return perspectiveFrame(spec, framed, w, h, margins);
+    return perspectiveFrame(layout, framed, w, h, margins);
 }
 
 } // namespace headless

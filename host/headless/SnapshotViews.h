@@ -43,20 +43,20 @@ struct ViewFrame {
     double metresPerPixel = 0; // orthographic views; 0 for the perspective view
 };
 
-// The camera of the orthographic view `spec` that shows all of `box` in a
+// The camera of the orthographic view `layout` that shows all of `box` in a
 // viewport of `width` × `height` pixels, the box centred in what the margins
 // leave free. An invalid or flat box is framed as framedBox() grows it; a
 // viewport below the margins is treated as one of the margins' size plus one
 // pixel.
-ViewFrame frameOrthographicView(const ViewSpec& spec, const osg::BoundingBoxd& box, int width, int height,
+ViewFrame frameOrthographicView(const ViewSpec& layout, const osg::BoundingBoxd& box, int width, int height,
                                 const ViewMargins& margins);
 
-// The camera of the perspective view `spec`, as near as it can stand, that
+// The camera of the perspective view `layout`, as near as it can stand, that
 // sees every one of `points` (m) inside a field of 30 degrees upward across
 // what the margins leave free, their span in its middle. Non-finite points
 // are left out; a cube of kMinimumExtent about the middle of the points is
 // framed with them, so that no point or a single one still gives a view.
-ViewFrame framePerspectiveView(const ViewSpec& spec, const std::vector<osg::Vec3d>& points, int width, int height,
+ViewFrame framePerspectiveView(const ViewSpec& layout, const std::vector<osg::Vec3d>& points, int width, int height,
                                const ViewMargins& margins);
 
 // Smallest side of the box a view frames, metres.
