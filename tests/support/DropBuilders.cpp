@@ -1,8 +1,9 @@
 #include "DropBuilders.h"
 
 #include "ImpactSpeedSolver.h"
+#include "PlainClosestApproach.h"
 
-#include <cmath>
+#include <utility>
 
 namespace testsupport {
 
@@ -27,14 +28,9 @@ Drop* addDrop(Gorix& dataset, const DropSpec& recipe)
 void setPath(Drop& drop, const std::vector<osg::Vec3f>& path)
 {
     drop.points->assign(path.begin(), path.end());
-    drop.cumulativeLengths.clear();
-    drop.firstNonFiniteLength = path.empty() ? 0 : path.size() - 1;
-    float sum = 0.0f;
-    for (size_t k = 1; k < path.size(); ++k) {
-        sum += (path[k] - path[k - 1]).length();
-        if (std::isnan(sum) && drop.firstNonFiniteLength == path.size() - 1) drop.firstNonFiniteLength = k - 1;
-        drop.cumulativeLengths.push_back(sum);
-    }
+    plain::RunningSums running = plain::runningSums(path);
+    drop.cumulativeLengths = std::move(running.sums);
+    drop.firstNonFiniteLength = running.firstNotANumber;
     drop.drawArrays->setCount(static_cast<GLsizei>(path.size()));
 }
 
