@@ -81,7 +81,9 @@ done
 # plug-in writes it: the current directory of the host.
 from_out=()
 for file in "${examples[@]}"; do from_out+=("$(realpath --relative-to="$out" "$file")"); done
-if ! (cd "$out" && "$headless" "${from_out[@]}" --press wrteResults > /dev/null 2> results.log); then
+echo
+echo "label lines, all examples loaded together (the plug-in's diagnostics are in $out/results.log):"
+if ! (cd "$out" && "$headless" "${from_out[@]}" --press wrteResults 2> results.log); then
   echo "the results run failed (see $out/results.log)" >&2
   status=1
 fi
