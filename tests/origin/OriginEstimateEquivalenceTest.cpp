@@ -23,16 +23,13 @@ osg::Vec3f unitOrUnchanged(osg::Vec3f v)
     return v;
 }
 
+// The seed as the estimate reads: the point of A's straight line nearest to B's.
 osg::Vec3f plainSeed(const osg::Vec3f& pA, const osg::Vec3f& dA, const osg::Vec3f& pB, const osg::Vec3f& dB)
 {
-    const osg::Vec3f w = pA - pB;
-    const float a = dA * dA;
-    const float b = dA * dB;
-    const float c = dB * dB;
-    const float d = dA * w;
-    const float e = dB * w;
-    const float t = (b * e - c * d) / (a * c - b * b);
-    return pA + dA * t;
+    osg::Vec3f onA;
+    osg::Vec3f onB;
+    testsupport::plain::closestLinePoints(pA, dA, pB, dB, onA, onB);
+    return onA;
 }
 
 struct PlainEstimate {
