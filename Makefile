@@ -11,21 +11,21 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
-build: deps
+build:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-build-sanitize: deps
+build-sanitize:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DGORIX_SANITIZE=ON -DGORIX_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j$(JOBS)
 
 # The main job: the bundled example patterns, their estimates beside the true
 # sources, the results file and one picture per example.
-run: build
+run: deps build
 	scripts/run-examples.sh $(BUILD_DIR)
 
 # Every test, on the normal and on the sanitized build.
-test: test-normal test-sanitize
+test: deps test-normal test-sanitize
 
 test-normal: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
@@ -39,7 +39,7 @@ test-sanitize: build-sanitize
 FUZZ_DIR ?= build-fuzz
 SECONDS ?= 300
 
-build-fuzz: deps
+build-fuzz:
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DGORIX_FUZZ=ON -DGORIX_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_DIR) -j$(JOBS) --target fuzz_nfi fuzz_nfix fuzz_dxf
@@ -50,5 +50,6 @@ fuzz: build-fuzz
 bench: build
 	$(BUILD_DIR)/bin/gorix_bench
 
+# Every build folder and the main job's output.
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) build build-* out

@@ -1,5 +1,5 @@
 // Replaces the global operator new and delete with malloc and free that count.
-#include "AllocationCounter.h"
+#include "bench/AllocationCounter.h"
 
 #include <malloc.h>
 

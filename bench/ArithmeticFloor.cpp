@@ -1,7 +1,7 @@
-#include "ArithmeticFloor.h"
+#include "bench/ArithmeticFloor.h"
 
-#include "ClosestApproach.h"
-#include "FlightPhysics.h"
+#include "origin/ClosestApproach.h"
+#include "drop/FlightPhysics.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Per-item figures in the benchmark report.
 #pragma once
 
-#include "AllocationCounter.h"
+#include "bench/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 

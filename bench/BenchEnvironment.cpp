@@ -1,7 +1,7 @@
-#include "BenchEnvironment.h"
+#include "bench/BenchEnvironment.h"
 
-#include "PatternSimulator.h"
-#include "StainFileWriter.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -3,9 +3,9 @@
 // through the plug-in's registry.
 #pragma once
 
-#include "Gorix.h"
-#include "GorixPlugin.h"
-#include "PluginFixture.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
+#include "tests/support/PluginFixture.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The benchmark run: the plug-in is created before the first benchmark and
 // kept to the end, as the host keeps it.
-#include "BenchEnvironment.h"
+#include "bench/BenchEnvironment.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 // The origin estimate over the pairs of a simulated pattern, and the closest
 // approach of one pair: the local descent against testing every segment pair
 // and against the bare arithmetic of one segment-pair distance.
-#include "ArithmeticFloor.h"
-#include "BenchCounters.h"
-#include "BenchEnvironment.h"
-#include "BenchFormats.h"
-#include "BruteForceApproach.h"
-#include "Drop.h"
-#include "SeededPairs.h"
+#include "bench/ArithmeticFloor.h"
+#include "bench/BenchCounters.h"
+#include "bench/BenchEnvironment.h"
+#include "bench/BenchFormats.h"
+#include "tests/support/BruteForceApproach.h"
+#include "dataset/Drop.h"
+#include "tests/support/SeededPairs.h"
 
 #include <benchmark/benchmark.h>
 

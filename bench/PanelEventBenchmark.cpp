@@ -1,9 +1,9 @@
 // What the analyst waits for: one move of a dataset's length slider (every
 // trajectory, then the origin estimate, all to all) and the "minError" search.
-#include "BenchCounters.h"
-#include "BenchEnvironment.h"
-#include "BenchFormats.h"
-#include "UserEvents.h"
+#include "bench/BenchCounters.h"
+#include "bench/BenchEnvironment.h"
+#include "bench/BenchFormats.h"
+#include "host/velmora/UserEvents.h"
 
 #include <benchmark/benchmark.h>
 

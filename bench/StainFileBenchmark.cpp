@@ -7,12 +7,12 @@
 // alone, each run makes a dataset from an empty file of the same format (its
 // panel and reader settings as for the real file) and calls the reader member
 // (loadNFIX, loadNFI, loadDXF) on the large file.
-#include "AllocationCounter.h"
-#include "BenchCounters.h"
-#include "BenchEnvironment.h"
-#include "Drop.h"
-#include "PatternSimulator.h"
-#include "StainFileWriter.h"
+#include "bench/AllocationCounter.h"
+#include "bench/BenchCounters.h"
+#include "bench/BenchEnvironment.h"
+#include "dataset/Drop.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // One drop's trajectory update, against the bare Euler steps of the same
 // flight into a preallocated buffer.
-#include "ArithmeticFloor.h"
-#include "BenchCounters.h"
-#include "BenchEnvironment.h"
-#include "Drop.h"
+#include "bench/ArithmeticFloor.h"
+#include "bench/BenchCounters.h"
+#include "bench/BenchEnvironment.h"
+#include "dataset/Drop.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // A dataset's construction and destruction: its panel, its reader, its side
 // split and its origin marker.
-#include "Gorix.h"
+#include "dataset/Gorix.h"
 
-#include "Drop.h"
-#include "GorixPlugin.h"
+#include "dataset/Drop.h"
+#include "plugin/GorixPlugin.h"
 
 #include <osg/Material>
 

@@ -2,7 +2,7 @@
 // and its region-of-origin estimate.
 #pragma once
 
-#include "VelmoraInterface.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <osg/Geode>
 #include <osg/Group>

@@ -1,8 +1,8 @@
 // A dataset's reaction to its own panel controls.
-#include "Gorix.h"
+#include "dataset/Gorix.h"
 
-#include "Drop.h"
-#include "GorixPlugin.h"
+#include "dataset/Drop.h"
+#include "plugin/GorixPlugin.h"
 
 #include <algorithm>
 #include <cstdio>

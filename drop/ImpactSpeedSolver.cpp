@@ -1,8 +1,8 @@
 // Solves a measured stain's impact speed from its width (Drop::solveImpactSpeed).
-#include "ImpactSpeedSolver.h"
+#include "drop/ImpactSpeedSolver.h"
 
-#include "Drop.h"
-#include "Gorix.h"
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
 
 #include <cmath>
 #include <cstdio>

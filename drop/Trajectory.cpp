@@ -1,11 +1,11 @@
 // The back-traced flight of a drop (Drop::updateTrajectory): explicit Euler
 // steps backwards in time from the stain, velocity first, under gravity and
 // optionally air drag, with the speed capped at the break-up speed.
-#include "Drop.h"
+#include "dataset/Drop.h"
 
-#include "FlightPhysics.h"
-#include "Gorix.h"
-#include "GorixPlugin.h"
+#include "drop/FlightPhysics.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,11 +5,11 @@
 // Keywords are recognised at line starts. A vertex's coordinates are the
 // values of its groups 10, 20 and 30, read as code/value line pairs after the
 // "VERTEX" line up to a code line that is 0 or not an integer.
-#include "Drop.h"
-#include "Gorix.h"
-#include "GorixPlugin.h"
-#include "ImpactSpeedSolver.h"
-#include "LineReader.h"
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "io/LineReader.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "LineReader.h"
+#include "io/LineReader.h"
 
 #include <sys/stat.h>
 

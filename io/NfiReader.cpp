@@ -1,11 +1,11 @@
 // NFI stain files: one stain per line, "speed α β θ x y z", speed in m/s, α and
 // β in degrees, θ in radians, the stain position in metres.
-#include "Drop.h"
-#include "Gorix.h"
-#include "ImpactSpeedSolver.h"
-#include "LineReader.h"
-#include "StainDirection.h"
-#include "StainLine.h"
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "io/LineReader.h"
+#include "io/StainDirection.h"
+#include "io/StainLine.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // NFIX stain files: one stain per line, "volume width α β θ x y z", the width in
 // millimetres, the angles in degrees, the position in metres. A "#" line is a
 // comment; a comment holding "flat" puts the stains after it on a floor.
-#include "Drop.h"
-#include "Gorix.h"
-#include "GorixPlugin.h"
-#include "LineReader.h"
-#include "StainDirection.h"
-#include "StainLine.h"
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
+#include "io/LineReader.h"
+#include "io/StainDirection.h"
+#include "io/StainLine.h"
 
 #include <cstring>
 

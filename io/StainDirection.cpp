@@ -1,4 +1,4 @@
-#include "StainDirection.h"
+#include "io/StainDirection.h"
 
 #include <osg/Matrixd>
 

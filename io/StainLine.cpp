@@ -1,4 +1,4 @@
-#include "StainLine.h"
+#include "io/StainLine.h"
 
 #include <cassert>
 #include <cmath>

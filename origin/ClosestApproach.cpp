@@ -1,8 +1,8 @@
 // Closest approach of two trajectories (Drop::segmentDistanceSquared and
 // Drop::trajectoryIntersection). All arithmetic is in single precision.
-#include "ClosestApproach.h"
+#include "origin/ClosestApproach.h"
 
-#include "Drop.h"
+#include "dataset/Drop.h"
 
 #include <algorithm>
 #include <cassert>

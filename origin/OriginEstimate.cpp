@@ -1,9 +1,9 @@
 // The region of origin of a dataset (Gorix::computeOrigin): the mean of the
 // closest-approach points of pairs of trajectories, and their spread.
-#include "ClosestApproach.h"
-#include "Drop.h"
-#include "Gorix.h"
-#include "GorixPlugin.h"
+#include "origin/ClosestApproach.h"
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // One common speed at the source for every drop of a dataset: the drop's
 // origin-speed offset, the origin speed field, and the search for the origin
 // speed with the smallest spread ("minError").
-#include "Drop.h"
-#include "Gorix.h"
-#include "GorixPlugin.h"
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
 
 #include <cstdio>
 

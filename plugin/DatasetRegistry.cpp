@@ -1,7 +1,7 @@
 // Loading and unloading datasets: the registry by name and the load-order list.
-#include "GorixPlugin.h"
+#include "plugin/GorixPlugin.h"
 
-#include "Gorix.h"
+#include "dataset/Gorix.h"
 
 #include <algorithm>
 #include <set>

@@ -1,5 +1,5 @@
 // The file handler records for the three stain file extensions.
-#include "GorixPlugin.h"
+#include "plugin/GorixPlugin.h"
 
 const velmora::FileHandler GorixPlugin::fileHandlers[3] = {
     {nullptr, &GorixPlugin::loadStainFile, &GorixPlugin::unloadStainFile, "nfix"},

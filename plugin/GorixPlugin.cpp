@@ -1,7 +1,7 @@
-#include "GorixPlugin.h"
+#include "plugin/GorixPlugin.h"
 
-#include "Gorix.h"
-#include "Drop.h"
+#include "dataset/Gorix.h"
+#include "dataset/Drop.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // loaded datasets.
 #pragma once
 
-#include "VelmoraInterface.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <list>
 #include <map>

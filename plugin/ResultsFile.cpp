@@ -1,10 +1,10 @@
 // Writes the origin of every dataset and the spread of its drops' speeds at the
 // wall as one semicolon-separated file in the current directory.
-#include "ResultsFile.h"
+#include "plugin/ResultsFile.h"
 
-#include "Drop.h"
-#include "Gorix.h"
-#include "GorixPlugin.h"
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
 
 #include <climits>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "host/headless/CommandLine.h"
 
 namespace headless {
 namespace {

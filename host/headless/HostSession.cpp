@@ -1,6 +1,6 @@
-#include "HostSession.h"
+#include "host/headless/HostSession.h"
 
-#include "UserEvents.h"
+#include "host/velmora/UserEvents.h"
 
 #include <climits>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // its files and controls, seen through the tablet and the file manager.
 #pragma once
 
-#include "CommandLine.h"
-#include "PluginLoader.h"
+#include "host/headless/CommandLine.h"
+#include "host/velmora/PluginLoader.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "SceneExport.h"
+#include "host/headless/SceneExport.h"
 
-#include "VelmoraInterface.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <osgDB/WriteFile>
 

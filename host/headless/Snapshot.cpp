@@ -1,8 +1,8 @@
-#include "Snapshot.h"
+#include "host/headless/Snapshot.h"
 
-#include "OffscreenContext.h"
-#include "SnapshotDecorations.h"
-#include "SnapshotViews.h"
+#include "host/headless/OffscreenContext.h"
+#include "host/headless/SnapshotDecorations.h"
+#include "host/headless/SnapshotViews.h"
 
 #include <osg/BlendFunc>
 #include <osg/Camera>

@@ -1,4 +1,4 @@
-#include "SnapshotDecorations.h"
+#include "host/headless/SnapshotDecorations.h"
 
 #include <osg/Depth>
 #include <osg/Geode>

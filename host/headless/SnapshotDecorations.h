@@ -5,7 +5,7 @@
 // Units: metres in the scene, pixels on the picture.
 #pragma once
 
-#include "SnapshotViews.h"
+#include "host/headless/SnapshotViews.h"
 
 #include <osg/BoundingBox>
 #include <osg/Node>

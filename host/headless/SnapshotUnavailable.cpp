@@ -1,5 +1,5 @@
 // The snapshot of a build without the offscreen renderer.
-#include "Snapshot.h"
+#include "host/headless/Snapshot.h"
 
 namespace headless {
 

@@ -1,4 +1,4 @@
-#include "SnapshotViews.h"
+#include "host/headless/SnapshotViews.h"
 
 #include <algorithm>
 #include <cmath>

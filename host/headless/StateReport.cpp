@@ -1,8 +1,8 @@
-#include "StateReport.h"
+#include "host/headless/StateReport.h"
 
-#include "Drop.h"
-#include "Gorix.h"
-#include "GorixPlugin.h"
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
 
 #include <nlohmann/json.hpp>
 

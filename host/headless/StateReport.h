@@ -1,8 +1,8 @@
 // What velmora-headless prints at the end of a run.
 #pragma once
 
-#include "TruthReport.h"
-#include "VelmoraInterface.h"
+#include "host/headless/TruthReport.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "TruthFile.h"
+#include "host/headless/TruthFile.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "TruthReport.h"
+#include "host/headless/TruthReport.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 // dataset's origin estimate lies from it.
 #pragma once
 
-#include "TruthFile.h"
+#include "host/headless/TruthFile.h"
 
 #include <nlohmann/json_fwd.hpp>
 #include <osg/Vec3f>

@@ -1,15 +1,15 @@
 // velmora-headless: plays the Velmora host on a shell, so that the stain
 // plug-in can be driven without a renderer.
-#include "CommandLine.h"
-#include "HostSession.h"
-#include "SceneExport.h"
-#include "Snapshot.h"
-#include "StateReport.h"
-#include "TruthReport.h"
+#include "host/headless/CommandLine.h"
+#include "host/headless/HostSession.h"
+#include "host/headless/SceneExport.h"
+#include "host/headless/Snapshot.h"
+#include "host/headless/StateReport.h"
+#include "host/headless/TruthReport.h"
 
-#include "Drop.h"
-#include "Gorix.h"
-#include "GorixPlugin.h"
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // A dataset's reader dispatch, panel, scene subtree and side split.
-#include "DropBuilders.h"
-#include "PluginFixture.h"
+#include "tests/support/DropBuilders.h"
+#include "tests/support/PluginFixture.h"
 
 #include <osg/Material>
 

@@ -1,8 +1,8 @@
 // A dataset's panel controls: speeds, lengths and fluid properties re-solve
 // and recompute; the colour button recolours.
-#include "DropBuilders.h"
-#include "PluginFixture.h"
-#include "StainText.h"
+#include "tests/support/DropBuilders.h"
+#include "tests/support/PluginFixture.h"
+#include "tests/support/StainText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The impact speed solved from a stain's width and the drop it came from.
-#include "ImpactSpeedSolver.h"
-#include "PluginFixture.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "tests/support/PluginFixture.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // The back-traced flight: Euler steps against the closed form, the break-up
 // cap, the stopping rules and the drops that get no path.
-#include "DropBuilders.h"
-#include "FlightPhysics.h"
-#include "ImpactSpeedSolver.h"
-#include "PluginFixture.h"
+#include "tests/support/DropBuilders.h"
+#include "drop/FlightPhysics.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "tests/support/PluginFixture.h"
 
 #include <cmath>
 

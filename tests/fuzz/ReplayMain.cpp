@@ -4,7 +4,7 @@
 // regular files (in name order) are inputs. A directory that does not exist
 // holds no inputs. Exits 0 after replaying at least one input; a fault in the
 // plug-in aborts the run inside the input that shows it, named on stderr.
-#include "StainFileDriver.h"
+#include "tests/fuzz/StainFileDriver.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "StainFileDriver.h"
+#include "tests/fuzz/StainFileDriver.h"
 
-#include "Gorix.h"
-#include "GorixPlugin.h"
-#include "UserEvents.h"
-#include "VelmoraInterface.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
+#include "host/velmora/UserEvents.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <unistd.h>
 

@@ -5,9 +5,9 @@
 // limit and memory bound, the bad file must get its row's diagnostics and
 // drops, and the good dataset must read exactly as when it is loaded alone,
 // before and after the event.
-#include "HeadlessRun.h"
-#include "PatternSimulator.h"
-#include "StainFileWriter.h"
+#include "tests/support/HeadlessRun.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // velmora-headless as a user drives it from a shell: the tab, the label lines,
 // the JSON state, control changes and the exit status.
-#include "HeadlessRun.h"
+#include "tests/support/HeadlessRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

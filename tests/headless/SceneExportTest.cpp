@@ -1,10 +1,10 @@
 // velmora-headless --scene: the objects root written to a scene file, read
 // back as a scene viewer reads it, shows every drop's line and every
 // dataset's origin marker.
-#include "HeadlessRun.h"
-#include "PatternSimulator.h"
-#include "PluginFixture.h"
-#include "StainFileWriter.h"
+#include "tests/support/HeadlessRun.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tests/support/PluginFixture.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
 // velmora-headless --snapshot: a picture of the scene in four views,
 // rendered without a window, in which the analyst finds the trajectories,
 // the stains, the origin sphere and the true source.
-#include "HeadlessRun.h"
-#include "PatternSimulator.h"
-#include "PluginFixture.h"
-#include "StainFileWriter.h"
+#include "tests/support/HeadlessRun.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tests/support/PluginFixture.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <osg/Image>

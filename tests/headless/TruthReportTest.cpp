@@ -1,10 +1,10 @@
 // velmora-headless beside a known source: which truth file belongs to which
 // dataset, the line that tells how far the origin estimate lies from the true
 // source, and truth files that cannot be used.
-#include "HeadlessRun.h"
-#include "PatternSimulator.h"
-#include "PluginFixture.h"
-#include "StainFileWriter.h"
+#include "tests/support/HeadlessRun.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tests/support/PluginFixture.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // The stand-in host's tablet: controls keep their state and register while alive.
-#include "UserEvents.h"
-#include "VelmoraInterface.h"
+#include "host/velmora/UserEvents.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // DXF polyline stain files: hand-made layouts for each rule of the reader and
 // files written by a real DXF writer.
-#include "ImpactSpeedSolver.h"
-#include "PluginFixture.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "tests/support/PluginFixture.h"
 
 #include <sstream>
 

@@ -1,7 +1,7 @@
 // NFI and NFIX stain files: directions from the measured angles, the stain
 // fields, comments and "flat" stains, and the lines that make no stain.
-#include "ImpactSpeedSolver.h"
-#include "PluginFixture.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "tests/support/PluginFixture.h"
 
 #include <cmath>
 

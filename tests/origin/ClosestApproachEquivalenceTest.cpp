@@ -3,13 +3,13 @@
 // against the search written out plainly: walks along the points and seven
 // cells evaluated afresh at every step. Both must agree bit for bit, also on
 // trajectories with points that are not finite and segments of zero length.
-#include "ClosestApproach.h"
-#include "DropBuilders.h"
-#include "PlainClosestApproach.h"
-#include "PluginFixture.h"
-#include "PatternSimulator.h"
-#include "SeededPairs.h"
-#include "StainFileWriter.h"
+#include "origin/ClosestApproach.h"
+#include "tests/support/DropBuilders.h"
+#include "tests/support/PlainClosestApproach.h"
+#include "tests/support/PluginFixture.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tests/support/SeededPairs.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,12 +3,12 @@
 // below the true minimum, and it finds the minimum itself (same distance, same
 // point) wherever the minimum is unique and every downhill road from the start
 // cell leads to it.
-#include "BruteForceApproach.h"
-#include "ClosestApproach.h"
-#include "PatternSimulator.h"
-#include "PluginFixture.h"
-#include "SeededPairs.h"
-#include "StainFileWriter.h"
+#include "tests/support/BruteForceApproach.h"
+#include "origin/ClosestApproach.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tests/support/PluginFixture.h"
+#include "tests/support/SeededPairs.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Where two trajectories come closest: the line geometry and the local descent.
-#include "ClosestApproach.h"
-#include "DropBuilders.h"
-#include "PluginFixture.h"
+#include "origin/ClosestApproach.h"
+#include "tests/support/DropBuilders.h"
+#include "tests/support/PluginFixture.h"
 
 #include <cmath>
 

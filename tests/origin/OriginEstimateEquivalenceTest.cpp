@@ -2,11 +2,11 @@
 // optimised closest-approach search) against the estimate written out
 // plainly: each pair with its own directions and the plain search. Mean and
 // spread agree bit for bit.
-#include "Drop.h"
-#include "PatternSimulator.h"
-#include "PlainClosestApproach.h"
-#include "PluginFixture.h"
-#include "StainFileWriter.h"
+#include "dataset/Drop.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tests/support/PlainClosestApproach.h"
+#include "tests/support/PluginFixture.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The region of origin from pairs of trajectories: the pairings, the mean and
 // spread, and what the marker and label show.
-#include "DropBuilders.h"
-#include "PluginFixture.h"
+#include "tests/support/DropBuilders.h"
+#include "tests/support/PluginFixture.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // One speed at the source for every drop: the measured offset, the origin
 // speed field and the search for the speed with the smallest spread.
-#include "DropBuilders.h"
-#include "PluginFixture.h"
-#include "StainText.h"
+#include "tests/support/DropBuilders.h"
+#include "tests/support/PluginFixture.h"
+#include "tests/support/StainText.h"
 
 #include <cstdio>
 

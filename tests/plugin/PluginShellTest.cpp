@@ -1,7 +1,7 @@
 // The plug-in object: its global tab, its file handlers, the dataset registry
 // and the global controls.
-#include "PluginFixture.h"
-#include "StainText.h"
+#include "tests/support/PluginFixture.h"
+#include "tests/support/StainText.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The results file: its name from the origin speed, its fixed lines and one
 // line per dataset in load order.
-#include "DropBuilders.h"
-#include "PluginFixture.h"
-#include "ResultsFile.h"
+#include "tests/support/DropBuilders.h"
+#include "tests/support/PluginFixture.h"
+#include "plugin/ResultsFile.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // The example patterns in examples/ are what their generator writes today, and
 // each is complete.
-#include "BundledExamples.h"
-#include "PluginFixture.h"
-#include "StainFileWriter.h"
+#include "tools/stainsim/BundledExamples.h"
+#include "tests/support/PluginFixture.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <nlohmann/json.hpp>
 

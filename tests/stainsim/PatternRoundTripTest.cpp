@@ -1,10 +1,10 @@
 // Simulated patterns written as stain files and opened by the plug-in: every
 // drop starts on its stain, in its direction, and its back-traced flight
 // passes the source the pattern was flown from.
-#include "ImpactSpeedSolver.h"
-#include "PatternSimulator.h"
-#include "PluginFixture.h"
-#include "StainFileWriter.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tests/support/PluginFixture.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,9 +1,9 @@
 // Simulated patterns: where the stains land and what their recorded
 // measurements tell the plug-in's readers and solver.
-#include "FlightPhysics.h"
-#include "ImpactSpeedSolver.h"
-#include "PatternSimulator.h"
-#include "StainDirection.h"
+#include "drop/FlightPhysics.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "io/StainDirection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The main job, scripts/run-examples.sh, on the bundled examples: a row per
 // example with an estimate near its true source, the results file of all of
 // them, and a picture of each where this machine can render offscreen.
-#include "BundledExamples.h"
-#include "PluginFixture.h"
+#include "tools/stainsim/BundledExamples.h"
+#include "tests/support/PluginFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The stain files and the truth file as written, line by line.
-#include "PluginFixture.h"
-#include "StainDirection.h"
-#include "StainFileWriter.h"
+#include "tests/support/PluginFixture.h"
+#include "io/StainDirection.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <nlohmann/json.hpp>
 

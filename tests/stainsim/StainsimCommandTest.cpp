@@ -1,5 +1,5 @@
 // The stainsim command as a user runs it.
-#include "PluginFixture.h"
+#include "tests/support/PluginFixture.h"
 
 #include <nlohmann/json.hpp>
 

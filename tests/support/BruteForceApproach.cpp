@@ -1,7 +1,7 @@
-#include "BruteForceApproach.h"
+#include "tests/support/BruteForceApproach.h"
 
-#include "ClosestApproach.h"
-#include "Drop.h"
+#include "origin/ClosestApproach.h"
+#include "dataset/Drop.h"
 
 #include <cmath>
 

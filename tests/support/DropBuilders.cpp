@@ -1,7 +1,7 @@
-#include "DropBuilders.h"
+#include "tests/support/DropBuilders.h"
 
-#include "ImpactSpeedSolver.h"
-#include "PlainClosestApproach.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "tests/support/PlainClosestApproach.h"
 
 #include <utility>
 

@@ -2,8 +2,8 @@
 // rather than a stain file.
 #pragma once
 
-#include "Drop.h"
-#include "Gorix.h"
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
 
 #include <osg/Vec3f>
 

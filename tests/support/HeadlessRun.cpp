@@ -1,4 +1,4 @@
-#include "HeadlessRun.h"
+#include "tests/support/HeadlessRun.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "PlainClosestApproach.h"
+#include "tests/support/PlainClosestApproach.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "PluginFixture.h"
+#include "tests/support/PluginFixture.h"
 
-#include "UserEvents.h"
+#include "host/velmora/UserEvents.h"
 
 #include <cstdio>
 #include <cstdlib>

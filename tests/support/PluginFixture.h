@@ -1,10 +1,10 @@
 // A fresh host, plug-in and scratch directory for every test.
 #pragma once
 
-#include "Drop.h"
-#include "Gorix.h"
-#include "GorixPlugin.h"
-#include "VelmoraInterface.h"
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <gtest/gtest.h>
 

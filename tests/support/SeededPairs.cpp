@@ -1,7 +1,7 @@
-#include "SeededPairs.h"
+#include "tests/support/SeededPairs.h"
 
-#include "ClosestApproach.h"
-#include "Drop.h"
+#include "origin/ClosestApproach.h"
+#include "dataset/Drop.h"
 
 namespace testsupport {
 

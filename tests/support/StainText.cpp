@@ -1,4 +1,4 @@
-#include "StainText.h"
+#include "tests/support/StainText.h"
 
 #include <cmath>
 #include <sstream>

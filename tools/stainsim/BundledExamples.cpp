@@ -1,7 +1,7 @@
-#include "BundledExamples.h"
+#include "tools/stainsim/BundledExamples.h"
 
-#include "ImpactSpeedSolver.h"
-#include "StainFileWriter.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 namespace stainsim {
 namespace {

@@ -3,7 +3,7 @@
 // and checked against their generator.
 #pragma once
 
-#include "PatternSimulator.h"
+#include "tools/stainsim/PatternSimulator.h"
 
 #include <string>
 #include <vector>

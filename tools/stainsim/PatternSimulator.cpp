@@ -1,9 +1,9 @@
 // Forward flight of simulated drops from a known source to the surfaces they
 // stain, and the measurements recorded of each stain.
-#include "PatternSimulator.h"
+#include "tools/stainsim/PatternSimulator.h"
 
-#include "FlightPhysics.h"
-#include "ImpactSpeedSolver.h"
+#include "drop/FlightPhysics.h"
+#include "drop/ImpactSpeedSolver.h"
 
 #include <algorithm>
 #include <cassert>

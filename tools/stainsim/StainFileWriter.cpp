@@ -1,5 +1,5 @@
 // The stain files of a simulated pattern (NFIX, NFI, DXF) and its truth file.
-#include "StainFileWriter.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // Writes simulated stains as the plug-in's stain files take them.
 #pragma once
 
-#include "PatternSimulator.h"
+#include "tools/stainsim/PatternSimulator.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "StainsimOptions.h"
+#include "tools/stainsim/StainsimOptions.h"
 
 #include <cerrno>
 #include <cmath>

@@ -2,7 +2,7 @@
 // it, or the bundled examples to write again.
 #pragma once
 
-#include "PatternSimulator.h"
+#include "tools/stainsim/PatternSimulator.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // stainsim: writes simulated bloodstain patterns with a known source as stain
 // files, with their truth beside them, and writes the bundled examples again.
-#include "BundledExamples.h"
-#include "StainFileWriter.h"
-#include "StainsimOptions.h"
+#include "tools/stainsim/BundledExamples.h"
+#include "tools/stainsim/StainFileWriter.h"
+#include "tools/stainsim/StainsimOptions.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // libFuzzer entry point of one stain file reader; the format is chosen at
 // build time (GORIX_FUZZ_FORMAT names a fuzzing::StainFormat).
-#include "StainFileDriver.h"
+#include "tests/fuzz/StainFileDriver.h"
 
 #include <cstddef>
 #include <cstdint>

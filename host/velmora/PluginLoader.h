@@ -1,7 +1,7 @@
 // Loads a plug-in module into the host process and unloads it again.
 #pragma once
 
-#include "VelmoraInterface.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The tablet's control kinds: state, value text and the parsing of user input.
-#include "VelmoraInterface.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <cerrno>
 #include <cstdio>

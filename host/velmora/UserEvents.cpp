@@ -1,4 +1,4 @@
-#include "UserEvents.h"
+#include "host/velmora/UserEvents.h"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
 // The file manager: handler records in registration order, chosen by extension.
-#include "VelmoraInterface.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // The tablet interface: the registry of live controls by ID.
-#include "VelmoraInterface.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,7 +1,7 @@
 // A drop's construction, its line geometry and its material.
-#include "Drop.h"
+#include "dataset/Drop.h"
 
-#include "Gorix.h"
+#include "dataset/Gorix.h"
 
 #include <osg/LineWidth>
 

@@ -1,5 +1,5 @@
 // The plug-in base class and the support object with the scene's objects root.
-#include "VelmoraInterface.h"
+#include "host/velmora/VelmoraInterface.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 // Delivers a user's action on a tablet control the way the tablet does.
 #pragma once
 
-#include "VelmoraInterface.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include <string>
 

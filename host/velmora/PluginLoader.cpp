@@ -1,4 +1,4 @@
-#include "PluginLoader.h"
+#include "host/velmora/PluginLoader.h"
 
 #include <dlfcn.h>
 

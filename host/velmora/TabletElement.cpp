@@ -1,5 +1,5 @@
 // The base of every tablet control and the listener's default slots.
-#include "VelmoraInterface.h"
+#include "host/velmora/VelmoraInterface.h"
 
 namespace velmora {
 

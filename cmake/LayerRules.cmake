@@ -1,0 +1,124 @@
+# Checks which layer may include which: run as
+#   cmake -DSOURCE_DIR=<tree> -P cmake/LayerRules.cmake
+# Fails, listing every offending include line, when
+#   - an include in quotes does not name a project header by its path from the
+#     repository root ("drop/FlightPhysics.h", not "FlightPhysics.h");
+#   - a file under host/velmora/ (the host and its interface) includes a
+#     header from outside host/velmora/;
+#   - a file under io/ (the parsers) includes a header from dataset/,
+#     plugin/, origin/ or host/, or an OpenSceneGraph header other than its
+#     value types (vectors, matrices, quaternions, bounds);
+#   - a file under drop/ or origin/ (the flight and the estimate on plain
+#     values) includes a header from dataset/, plugin/ or host/.
+# The includes listed in kKnownExceptions are let through while the code
+# they sit in is moved to its layer; an exception that no longer occurs is an
+# error too, so the list shrinks with the move.
+cmake_minimum_required(VERSION 3.18)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "LayerRules: pass -DSOURCE_DIR=<repository root>")
+endif()
+
+# "file -> included header" of the lines still waiting for their move.
+set(kKnownExceptions
+  "drop/ImpactSpeedSolver.cpp -> dataset/Drop.h"
+  "drop/ImpactSpeedSolver.cpp -> dataset/Gorix.h"
+  "drop/Trajectory.cpp -> dataset/Drop.h"
+  "drop/Trajectory.cpp -> dataset/Gorix.h"
+  "drop/Trajectory.cpp -> plugin/GorixPlugin.h"
+  "io/DxfReader.cpp -> dataset/Drop.h"
+  "io/DxfReader.cpp -> dataset/Gorix.h"
+  "io/DxfReader.cpp -> plugin/GorixPlugin.h"
+  "io/NfiReader.cpp -> dataset/Drop.h"
+  "io/NfiReader.cpp -> dataset/Gorix.h"
+  "io/NfixReader.cpp -> dataset/Drop.h"
+  "io/NfixReader.cpp -> dataset/Gorix.h"
+  "io/NfixReader.cpp -> plugin/GorixPlugin.h"
+  "origin/ClosestApproach.cpp -> dataset/Drop.h"
+  "origin/OriginEstimate.cpp -> dataset/Drop.h"
+  "origin/OriginEstimate.cpp -> dataset/Gorix.h"
+  "origin/OriginEstimate.cpp -> plugin/GorixPlugin.h"
+  "origin/OriginVelocity.cpp -> dataset/Drop.h"
+  "origin/OriginVelocity.cpp -> dataset/Gorix.h"
+  "origin/OriginVelocity.cpp -> plugin/GorixPlugin.h")
+if(DEFINED EXCEPTIONS)
+  set(kKnownExceptions ${EXCEPTIONS})
+endif()
+
+# The OpenSceneGraph headers a parser may use: value types, no scene.
+set(kOsgValueTypes "^osg/(Vec[234][bdfisu]?[bsi]?|Matrix[df]?|Quat|Math|BoundingBox|BoundingSphere)$")
+
+set(kFolders bench dataset drop host io origin plugin tests tools)
+set(sources)
+foreach(folder IN LISTS kFolders)
+  file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR}
+       ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.hpp ${SOURCE_DIR}/${folder}/*.cpp)
+  list(APPEND sources ${found})
+endforeach()
+list(FILTER sources EXCLUDE REGEX "^tests/fuzz/(corpus|regressions)/")
+list(SORT sources)
+
+# The rule that `header`, included by `file`, breaks; empty when none.
+function(broken_rule file header quoted out)
+  set(rule "")
+  if(quoted AND NOT EXISTS ${SOURCE_DIR}/${header})
+    set(rule "does not name its folder (no ${header} under the repository root)")
+  elseif(file MATCHES "^host/velmora/")
+    if(quoted AND NOT header MATCHES "^host/velmora/")
+      set(rule "the host includes a header of the plug-in")
+    endif()
+  elseif(file MATCHES "^io/")
+    if(header MATCHES "^(dataset|plugin|origin|host)/")
+      set(rule "a parser includes a header above it")
+    elseif(NOT quoted AND header MATCHES "^osg" AND NOT header MATCHES "${kOsgValueTypes}")
+      set(rule "a parser includes a scene header")
+    endif()
+  elseif(file MATCHES "^(drop|origin)/")
+    if(header MATCHES "^(dataset|plugin|host)/")
+      set(rule "the core includes a header above it")
+    endif()
+  endif()
+  set(${out} "${rule}" PARENT_SCOPE)
+endfunction()
+
+set(violations)
+set(unexpected 0)
+foreach(file IN LISTS sources)
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]")
+      continue()
+    endif()
+    set(header "${CMAKE_MATCH_2}")
+    set(quoted OFF)
+    if(CMAKE_MATCH_1 STREQUAL "\"")
+      set(quoted ON)
+    endif()
+    broken_rule("${file}" "${header}" ${quoted} rule)
+    if(rule STREQUAL "")
+      continue()
+    endif()
+    set(key "${file} -> ${header}")
+    list(APPEND violations "${key}")
+    list(FIND kKnownExceptions "${key}" known)
+    if(known EQUAL -1)
+      message(SEND_ERROR "${file}: #include ${header}: ${rule}")
+      math(EXPR unexpected "${unexpected} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+set(stale 0)
+foreach(exception IN LISTS kKnownExceptions)
+  list(FIND violations "${exception}" found)
+  if(found EQUAL -1)
+    message(SEND_ERROR "known exception no longer occurs, remove it from the list: ${exception}")
+    math(EXPR stale "${stale} + 1")
+  endif()
+endforeach()
+
+list(LENGTH kKnownExceptions known)
+if(unexpected GREATER 0 OR stale GREATER 0)
+  message(FATAL_ERROR "LayerRules: ${unexpected} include(s) break a layer rule, ${stale} stale exception(s)")
+endif()
+message(STATUS "LayerRules: every include keeps to its layer (${known} known exception(s) left)")

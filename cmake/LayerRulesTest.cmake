@@ -1,0 +1,82 @@
+# Runs cmake/LayerRules.cmake on small trees, one per rule, and fails unless
+# each broken tree is rejected and the clean tree accepted:
+#   cmake -DSOURCE_DIR=<repository root> -DWORK_DIR=<scratch folder> -P cmake/LayerRulesTest.cmake
+cmake_minimum_required(VERSION 3.18)
+
+set(checker ${SOURCE_DIR}/cmake/LayerRules.cmake)
+
+# Writes the files of a tree: pairs of "path" "content".
+function(write_tree root)
+  file(REMOVE_RECURSE ${root})
+  set(args ${ARGN})
+  list(LENGTH args count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET args ${i} path)
+    list(GET args ${j} content)
+    file(WRITE ${root}/${path} "${content}\n")
+  endforeach()
+endfunction()
+
+# The headers every case may include.
+set(kBase
+  "host/velmora/VelmoraInterface.h" "#pragma once"
+  "drop/FlightPhysics.h" "#pragma once"
+  "dataset/Gorix.h" "#pragma once"
+  "plugin/GorixPlugin.h" "#pragma once"
+  "origin/ClosestApproach.h" "#pragma once"
+  "io/StainFile.h" "#pragma once\n#include <osg/Vec3f>\n#include <vector>")
+
+# name | expect (accept/reject) | file | content
+set(kCases
+  "clean" accept "dataset/Drop.cpp" "#include \"dataset/Gorix.h\"\n#include \"drop/FlightPhysics.h\"\n#include <osg/Geode>"
+  "bare name" reject "dataset/Drop.cpp" "#include \"Gorix.h\""
+  "host reads plug-in" reject "host/velmora/Loader.cpp" "#include \"plugin/GorixPlugin.h\""
+  "parser reads dataset" reject "io/NfiReader.cpp" "#include \"dataset/Gorix.h\""
+  "parser reads origin" reject "io/NfiReader.cpp" "#include \"origin/ClosestApproach.h\""
+  "parser reads host" reject "io/NfiReader.cpp" "#include \"host/velmora/VelmoraInterface.h\""
+  "parser builds scene" reject "io/NfiReader.cpp" "#include <osg/Geode>"
+  "parser uses vectors" accept "io/NfiReader.cpp" "#include \"io/StainFile.h\"\n#include <osg/Vec3f>\n#include <osg/Matrixd>"
+  "flight reads plug-in" reject "drop/Flight.cpp" "#include \"plugin/GorixPlugin.h\""
+  "estimate reads dataset" reject "origin/OriginEstimate.cpp" "#include \"dataset/Gorix.h\"")
+
+set(failures 0)
+list(LENGTH kCases count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE 0 ${last} 4)
+  math(EXPR i1 "${i} + 1")
+  math(EXPR i2 "${i} + 2")
+  math(EXPR i3 "${i} + 3")
+  list(GET kCases ${i} name)
+  list(GET kCases ${i1} expect)
+  list(GET kCases ${i2} path)
+  list(GET kCases ${i3} content)
+  set(root ${WORK_DIR}/case${i})
+  write_tree(${root} ${kBase} "${path}" "${content}")
+  # No known exceptions: the case's own tree decides.
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${root} -DEXCEPTIONS= -P ${checker}
+                  RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+  if(expect STREQUAL "accept" AND NOT result EQUAL 0)
+    message(SEND_ERROR "${name}: a tree that keeps the rules was rejected")
+    math(EXPR failures "${failures} + 1")
+  elseif(expect STREQUAL "reject" AND result EQUAL 0)
+    message(SEND_ERROR "${name}: a tree that breaks a rule was accepted")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+
+# An exception that no longer occurs fails the check too.
+write_tree(${WORK_DIR}/stale ${kBase})
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR}/stale
+                        "-DEXCEPTIONS=io/NfiReader.cpp -> dataset/Gorix.h" -P ${checker}
+                RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+if(result EQUAL 0)
+  message(SEND_ERROR "stale exception: accepted")
+  math(EXPR failures "${failures} + 1")
+endif()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+if(failures GREATER 0)
+  message(FATAL_ERROR "LayerRulesTest: ${failures} case(s) failed")
+endif()
