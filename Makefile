@@ -1,4 +1,6 @@
-# The two set-up commands (see README): `make run` and `make test`.
+# The targets behind the set-up commands (see README): `./gorix run` and
+# `./gorix test` install what is missing, make included, and call `make run`
+# and `make test`.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
@@ -21,8 +23,11 @@ build-sanitize:
 
 # The main job: the bundled example patterns, their estimates beside the true
 # sources, the results file and one picture per example.
-run: deps build
-	scripts/run-examples.sh $(BUILD_DIR)
+# Builds only the headless host and the plug-in, quietly (the full log in
+# $(BUILD_DIR)/build.log).
+run: deps
+	@JOBS=$(JOBS) scripts/quiet-build.sh $(BUILD_DIR) velmora-headless gorix -- $(CMAKE_FLAGS)
+	@scripts/run-examples.sh $(BUILD_DIR)
 
 # Every test, on the normal and on the sanitized build.
 test: deps test-normal test-sanitize

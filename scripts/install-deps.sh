@@ -10,12 +10,23 @@ packages=(
   libegl-dev libegl-mesa0 libgl1-mesa-dri libgl-dev fonts-dejavu-core
   python3 python3-ezdxf
   clang libclang-rt-14-dev valgrind
+  libtinygltf-dev ca-certificates
+)
+
+# Programs that another source may have installed under another package name
+# (a newer Node.js ships npm inside its nodejs package): the package is
+# installed only when the program is missing.
+programs=(
+  npm:npm
 )
 
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+for entry in "${programs[@]}"; do
+  command -v "${entry%%:*}" >/dev/null || missing+=("${entry#*:}")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
