@@ -33,9 +33,11 @@ done
 awk '{ print } /^SEQEND/ && ++closed == 6 { exit }' two-walls.gorixdxf > small.gorixdxf
 printf '  0\nENDSEC\n  0\nEOF\n' >> small.gorixdxf
 
-panel() { # FILE VELOCITY: every control of a dataset's panel, in turn
-  local file=$1 velocity=$2
-  args+=(--set "$file:velocity=$velocity" --set "$file:originVelocity=9" --set "$file:length=3"
+# FILE VELOCITY ORIGIN_VELOCITY: every control of a dataset's panel, in turn,
+# each to a value inside the slider's range.
+panel() {
+  local file=$1 velocity=$2 origin_velocity=$3
+  args+=(--set "$file:velocity=$velocity" --set "$file:originVelocity=$origin_velocity" --set "$file:length=3"
          --set "$file:rhoEdit=1100" --set "$file:viscosityEdit=0.004" --set "$file:surfaceTensionEdit=0.05"
          --set "$file:lineColor=0.2,0.4,0.6,1")
 }
@@ -45,14 +47,18 @@ args=(one-wall.nfi one-wall.nfix two-walls.gorixdxf wall-and-floor.nfix small.go
 args+=(--set "Air Resistance=off" --set "Ignore upward=on" --set "All to all=off" --set angleEdit=10
        --set "All to all=on" --set originVelocity=12 --set "Origin Computation Type=off"
        --set "Air Resistance=on" --set "Ignore upward=off" --set "Origin Computation Type=on" --set angleEdit=20)
-panel one-wall.nfi 7
-panel one-wall.nfix 0.2
-panel small.gorixdxf 8
+# The panel's originVelocity slider spans [velocity - offset, that + 20]; in an
+# NFIX file the velocity slider carries kappa, which puts that range lower.
+panel one-wall.nfi 7 9
+panel one-wall.nfix 0.2 4
+panel small.gorixdxf 8 9
 args+=(--press small.gorixdxf:minError --press wrteResults)
-# Unload and reload; the same name twice; a file that is not loaded.
+# Unload and reload; the same name twice. (An unload of a file that is not
+# loaded, or a slider value outside its range, ends a run with status 2: the
+# exit-status table of the headless tests tries those.)
 args+=(--unload two-walls.gorixdxf two-walls.gorixdxf --set two-walls.gorixdxf:length=2.5
        one-wall.nfix --set one-wall.nfix:velocity=0.12 --unload one-wall.nfix --set one-wall.nfix:length=1.5
-       --unload one-wall.nfi --unload one-wall.nfi --press wrteResults)
+       --unload one-wall.nfi --press wrteResults)
 
 run=("$headless" "${args[@]}")
 if [[ "$mode" == "--valgrind" ]]; then

@@ -136,10 +136,13 @@ const char* usageText()
            "\n"
            "Default output: one line \"FILE: LABEL\" per live dataset in load order, LABEL being\n"
            "its origin label. The plug-in's diagnostics go to standard error.\n"
-           "Exit status: 0; 1 when the plug-in cannot be loaded; 2 for a usage error (unknown\n"
-           "option, control or dataset, a value that does not fit the control), and when a\n"
-           "truth file cannot be read, the scene cannot be written or the snapshot cannot be\n"
-           "rendered (no EGL display) or written; the rest of the run still completes then.\n";
+           "Exit status: 0; 1 when the plug-in cannot be loaded, and when a stain file given\n"
+           "to load cannot be read (the rest of the run still completes then); 2 for a usage\n"
+           "error (no arguments, an option without its value, an unknown option, control or\n"
+           "dataset, a value that does not fit the control or lies outside a slider's range,\n"
+           "--unload of a file that is not loaded), and when a truth file cannot be read,\n"
+           "the scene cannot be written or the snapshot cannot be rendered (no EGL display)\n"
+           "or written; the rest of the run still completes then.\n";
 }
 
 } // namespace headless

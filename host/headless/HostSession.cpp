@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace headless {
@@ -40,6 +41,37 @@ velmora::mvTUIElement* controlNamed(const std::vector<velmora::mvTUIElement*>& c
         label = control;
     }
     return label;
+}
+
+// True when `path` names a file whose bytes can be read: it opens for
+// reading and is not a directory (which opens but holds no lines).
+bool isReadableFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return false;
+    struct stat status {};
+    const bool readable = fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode);
+    std::fclose(file);
+    return readable;
+}
+
+// A slider takes only values inside its range, as on the tablet. True for
+// other controls and for text that is no number (the delivery refuses that);
+// false with `range` ("[MIN, MAX]") for a number outside the slider's range
+// or not a number at all (NaN). The slider's value is left as it was.
+bool fitsSliderRange(velmora::mvTUIElement& control, const std::string& valueText, std::string& range)
+{
+    auto* slider = dynamic_cast<velmora::mvTUIFloatSlider*>(&control);
+    if (!slider) return true;
+    const float before = slider->getValue();
+    if (!slider->setValueFromText(valueText)) return true;
+    const float value = slider->getValue();
+    slider->setValue(before);
+    if (value >= slider->getMin() && value <= slider->getMax()) return true;
+    char text[64];
+    std::snprintf(text, sizeof text, "[%g, %g]", slider->getMin(), slider->getMax());
+    range = text;
+    return false;
 }
 
 } // namespace
@@ -108,17 +140,27 @@ bool HostSession::perform(const Action& action, std::string& error)
             error = "no file handler takes '" + action.file + "'";
             return false;
         }
+        // The plug-in still opens an unreadable file (as an empty dataset,
+        // with its own message); the run goes on and ends with status 1.
+        if (!isReadableFile(action.file)) unreadableFiles_.push_back(action.file);
         files.loadFile(action.file.c_str(), nullptr);
         return true;
     case Action::Kind::Unload:
-        if (files.unloadFile(action.file.c_str()) != 0)
-            std::fprintf(stderr, "velmora-headless: %s was not loaded\n", action.file.c_str());
+        if (files.unloadFile(action.file.c_str()) != 0) {
+            error = "--unload " + action.file + ": no dataset is loaded as '" + action.file + "'";
+            return false;
+        }
         return true;
     case Action::Kind::Set: {
         velmora::mvTUIElement* control = findControl(action, error);
         if (!control) return false;
         if (control->isPushButton()) {
             error = "'" + action.name + "' is a push button: use --press";
+            return false;
+        }
+        std::string range;
+        if (!fitsSliderRange(*control, action.value, range)) {
+            error = "'" + action.value + "' is outside the range " + range + " of '" + action.name + "'";
             return false;
         }
         if (!velmora::deliverValueChange(control, action.value)) {

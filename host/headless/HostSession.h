@@ -6,6 +6,7 @@
 #include "host/velmora/PluginLoader.h"
 
 #include <string>
+#include <vector>
 
 namespace headless {
 
@@ -16,8 +17,12 @@ public:
     // Unloads the plug-in (deletes it and closes the module).
     void unloadPlugin();
     // Runs one action; false with `error` for a usage error (unknown file,
-    // control or value).
+    // control or value, a slider value outside its range, an unload of a file
+    // that is not loaded). A file that cannot be read is still handed to the
+    // plug-in and noted in `unreadableFiles`.
     bool perform(const Action& action, std::string& error);
+    // The files given to load that could not be read, in the order given.
+    const std::vector<std::string>& unreadableFiles() const { return unreadableFiles_; }
 
     velmora::mvVRPlugin* plugin() const { return loader_.plugin(); }
     // The plug-in's tab on the tablet, or null.
@@ -27,6 +32,7 @@ private:
     velmora::mvTUIElement* findControl(const Action& action, std::string& error) const;
 
     velmora::PluginLoader loader_;
+    std::vector<std::string> unreadableFiles_;
 };
 
 // The module built beside the running program.

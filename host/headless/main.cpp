@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitNoPlugin = 1;
+constexpr int kExitUnreadableInput = 1; // a usage error's 2 wins over it
 
 int usageError(const std::string& message)
 {
@@ -73,6 +74,10 @@ headless::SnapshotContent snapshotContent(const headless::HostSession& session, 
 
 int main(int argc, char** argv)
 {
+    if (argc <= 1) {
+        std::fputs(headless::usageText(), stderr);
+        return kExitUsage;
+    }
     headless::Options options;
     std::string error;
     if (!headless::parseCommandLine(argc, argv, options, error)) return usageError(error);
@@ -107,6 +112,7 @@ int main(int argc, char** argv)
         status = kExitUsage;
     }
     std::fflush(stdout);
+    if (status == 0 && !session.unreadableFiles().empty()) status = kExitUnreadableInput;
     session.unloadPlugin();
     return status;
 }

@@ -145,19 +145,30 @@ TEST_F(HeadlessRunnerTest, ResultsButtonWritesIntoTheCurrentDirectory)
 
 struct ExitCase {
     const char* name;
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments; // "{examples}" stands for the examples folder
     int exitCode;
-    const char* message; // part of standard error
+    const char* message;      // part of standard error
+    const char* output = "";  // part of standard output (the rest of the run still done)
 };
+
+std::string withExamples(std::string argument)
+{
+    const std::string marker = "{examples}";
+    if (argument.compare(0, marker.size(), marker) == 0) argument.replace(0, marker.size(), GORIX_EXAMPLES);
+    return argument;
+}
 
 class HeadlessExitTest : public HeadlessRunnerTest, public ::testing::WithParamInterface<ExitCase> {};
 
-TEST_P(HeadlessExitTest, UsageErrorsAndMissingPlugins)
+TEST_P(HeadlessExitTest, UsageErrorsUnreadableInputsAndMissingPlugins)
 {
     const ExitCase& c = GetParam();
-    const auto run = runHeadless(c.arguments);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) arguments.push_back(withExamples(argument));
+    const auto run = runHeadless(arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(c.output), std::string::npos) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,6 +181,26 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"pressAValue", {"--press", "angleEdit"}, 2, "not a push button"},
         ExitCase{"unknownOption", {"--fast"}, 2, "unknown option --fast"},
         ExitCase{"noHandler", {"stains.csv"}, 2, "no file handler takes 'stains.csv'"},
+        ExitCase{"noArguments", {}, 2, "usage: velmora-headless"},
+        ExitCase{"optionValueMissing", {"{examples}/one-wall.nfi", "--set"}, 2, "--set needs a value"},
+        ExitCase{"snapshotPathMissing", {"--snapshot"}, 2, "--snapshot needs a value"},
+        ExitCase{"sliderAboveItsRange", {"{examples}/one-wall.nfi", "--set", "{examples}/one-wall.nfi:length=99"}, 2,
+                 "'99' is outside the range [0.1, 5] of 'length'"},
+        ExitCase{"sliderBelowItsRange",
+                 {"{examples}/one-wall.nfi", "--set", "{examples}/one-wall.nfi:velocity=0.5"}, 2,
+                 "'0.5' is outside the range [1, 22] of 'velocity'"},
+        ExitCase{"sliderNotANumber", {"{examples}/one-wall.nfi", "--set", "{examples}/one-wall.nfi:length=nan"}, 2,
+                 "'nan' is outside the range [0.1, 5] of 'length'"},
+        ExitCase{"sliderAtItsRangeEnd",
+                 {"{examples}/one-wall.nfi", "--set", "{examples}/one-wall.nfi:length=5", "--json"}, 0, "",
+                 "\"datasets\""},
+        ExitCase{"unloadNotLoaded", {"{examples}/one-wall.nfi", "--unload", "{examples}/one-wall.nfix"}, 2,
+                 "no dataset is loaded as '" GORIX_EXAMPLES "/one-wall.nfix'"},
+        ExitCase{"unloadTwice",
+                 {"{examples}/one-wall.nfi", "--unload", "{examples}/one-wall.nfi", "--unload", "{examples}/one-wall.nfi"},
+                 2, "--unload " GORIX_EXAMPLES "/one-wall.nfi: no dataset"},
+        ExitCase{"missingInputFile", {"/nonexistent/stains.nfix", "{examples}/one-wall.nfi"}, 1,
+                 "/nonexistent/stains.nfix: cannot open", "one-wall.nfi: Origin: "},
         ExitCase{"missingModule", {"--plugin", "/nonexistent/libgorix.so"}, 1, "cannot open plug-in module"},
         ExitCase{"moduleWithoutFactory", {"--plugin", "libc.so.6"}, 1, "has no mvVRPluginInit"}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });

@@ -169,7 +169,7 @@ TEST_F(TruthReportTest, DatasetWithoutAnEstimateSaysSoInsteadOfADistance)
     const testsupport::HeadlessResult text = run({"missing.nfix", "--truth", "source.json"});
     const testsupport::HeadlessResult json = run({"missing.nfix", "--truth", "source.json", "--json"});
 
-    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.exitCode, 1) << "a stain file that cannot be read\n" << text.err;
     const std::vector<std::string> expected = {
         "missing.nfix: origin:",
         "  truth: no origin estimate to compare with the source (3.000 0.250 1.500)",
