@@ -3,6 +3,7 @@
 // speed with the smallest spread ("minError").
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
+#include "origin/SearchProgress.h"
 #include "plugin/GorixPlugin.h"
 
 #include <cstdio>
@@ -44,12 +45,41 @@ bool measureOriginSpeedOffset(const Drop& drop, const osg::Vec3f& origin, float&
     return true;
 }
 
+float nextCandidate(float speed) { return static_cast<float>(static_cast<double>(speed) + kCandidateStep); }
+
+// Hands one candidate's outcome to the host's progress hook, when it set one;
+// without a hook nothing happens.
+void reportSearchProgress(const Gorix& dataset, int candidate, float speed, bool found, float bestSpeed,
+                          double bestDeviation)
+{
+    const GorixPlugin* plugin = GorixPlugin::plugin;
+    if (!plugin || !plugin->searchProgressHook) return;
+    static const int candidates = originSearchCandidateCount();
+    OriginSearchProgress progress;
+    progress.dataset = &dataset;
+    progress.candidate = candidate;
+    progress.candidates = candidates;
+    progress.speed = speed;
+    progress.found = found;
+    progress.bestSpeed = bestSpeed;
+    progress.bestDeviation = bestDeviation;
+    plugin->searchProgressHook(progress, plugin->searchProgressContext);
+}
+
 void normaliseAll(const std::vector<Drop*>& drops)
 {
     for (Drop* drop : drops) drop->velocity.normalize();
 }
 
 } // namespace
+
+int originSearchCandidateCount()
+{
+    int count = 0;
+    for (float candidate = kFirstCandidateSpeed; candidate < kCandidateLimit; candidate = nextCandidate(candidate))
+        ++count;
+    return count;
+}
 
 void Drop::applyOriginVelocity(Gorix* owner, float originSpeed)
 {
@@ -100,8 +130,8 @@ void Gorix::minimumDeviationSearch()
     double bestDeviation = kNoDeviation;
     bool found = false;
     float bestSpeed = 0.0f;
-    for (float candidate = kFirstCandidateSpeed; candidate < kCandidateLimit;
-         candidate = static_cast<float>(static_cast<double>(candidate) + kCandidateStep)) {
+    int candidateNumber = 0;
+    for (float candidate = kFirstCandidateSpeed; candidate < kCandidateLimit; candidate = nextCandidate(candidate)) {
         for (Drop* drop : drops) {
             drop->velocity.normalize();
             drop->applyOriginVelocity(this, candidate);
@@ -114,6 +144,7 @@ void Gorix::minimumDeviationSearch()
             bestSpeed = candidate;
             found = true;
         }
+        reportSearchProgress(*this, ++candidateNumber, candidate, found, bestSpeed, bestDeviation);
     }
 
     normaliseAll(drops);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/velmora/VelmoraInterface.h"
+#include "origin/SearchProgress.h"
 
 #include <list>
 #include <map>
@@ -59,6 +60,16 @@ public:
     std::map<std::string, Gorix*> datasetsByName;
     // Every live dataset in load order; owning.
     std::list<Gorix*> datasets;
+
+    // For a host beyond the tablet: the file the last "wrteResults" wrote, as
+    // opened (relative to the current directory); empty before the first and
+    // after one that could not open its file.
+    std::string resultsFile;
+    // For a host beyond the tablet: called after every candidate of an
+    // origin-speed search, with the context beside it. Null (the start
+    // value): the search reports nothing.
+    OriginSearchProgressHook searchProgressHook = nullptr;
+    void* searchProgressContext = nullptr;
 
     static GorixPlugin* plugin;
     static const velmora::FileHandler fileHandlers[3];

@@ -58,6 +58,7 @@ void GorixPlugin::writeResults()
 {
     const std::string name = resultsFileName(originVelocityEdit->getValue());
     std::FILE* file = std::fopen(name.c_str(), "w");
+    resultsFile = file ? name : std::string();
     if (!file) {
         std::fprintf(stderr, "could not open results.csv in current directory\n");
         return;

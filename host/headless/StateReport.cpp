@@ -36,6 +36,11 @@ const GorixPlugin* inspectablePlugin(const velmora::mvVRPlugin* plugin)
     return static_cast<const GorixPlugin*>(plugin);
 }
 
+GorixPlugin* inspectablePlugin(velmora::mvVRPlugin* plugin)
+{
+    return const_cast<GorixPlugin*>(inspectablePlugin(static_cast<const velmora::mvVRPlugin*>(plugin)));
+}
+
 std::vector<std::string> datasetFiles(const GorixPlugin& plugin)
 {
     std::vector<std::string> files;

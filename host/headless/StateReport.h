@@ -17,6 +17,7 @@ namespace headless {
 // (named "Gorix"); null otherwise. The runner is built from the same headers
 // as the module, so it may read the plug-in's public state through it.
 const GorixPlugin* inspectablePlugin(const velmora::mvVRPlugin* plugin);
+GorixPlugin* inspectablePlugin(velmora::mvVRPlugin* plugin);
 
 // The file names of the live datasets, in load order.
 std::vector<std::string> datasetFiles(const GorixPlugin& plugin);

@@ -5,6 +5,7 @@
 #include "host/headless/SceneExport.h"
 #include "host/headless/Snapshot.h"
 #include "host/headless/StateReport.h"
+#include "host/headless/TerminalProgress.h"
 #include "host/headless/TruthReport.h"
 
 #include "dataset/Drop.h"
@@ -12,6 +13,8 @@
 #include "plugin/GorixPlugin.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +73,26 @@ headless::SnapshotContent snapshotContent(const headless::HostSession& session, 
     return content;
 }
 
+// Says on standard error what a finished action wrote: after a press of
+// "wrteResults", the results file's full path (nothing when it could not be
+// opened: the plug-in said so).
+void sayWhatWasWritten(const headless::Action& action, const headless::HostSession& session)
+{
+    const bool writesResults = action.kind == headless::Action::Kind::Press && !action.onPanel() &&
+                               action.name == "wrteResults";
+    const GorixPlugin* gorix = headless::inspectablePlugin(session.plugin());
+    if (!writesResults || !gorix || gorix->resultsFile.empty()) return;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(gorix->resultsFile, error);
+    std::fprintf(stderr, "velmora-headless: wrote results file %s\n",
+                 error ? gorix->resultsFile.c_str() : path.string().c_str());
+}
+
+void sayWritten(const char* what, const std::string& path)
+{
+    std::fprintf(stderr, "velmora-headless: wrote %s %s\n", what, path.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,8 +116,14 @@ int main(int argc, char** argv)
         return kExitNoPlugin;
     }
 
+    if (GorixPlugin* gorix = headless::inspectablePlugin(session.plugin()))
+        headless::watchSearches(*gorix, isatty(STDERR_FILENO) == 1);
+
     for (const headless::Action& action : options.actions) {
-        if (session.perform(action, error)) continue;
+        if (session.perform(action, error)) {
+            sayWhatWasWritten(action, session);
+            continue;
+        }
         session.unloadPlugin();
         return usageError(error);
     }
@@ -102,14 +131,21 @@ int main(int argc, char** argv)
     headless::DatasetTruths truths;
     int status = printFinalState(options, session, truths) ? 0 : kExitUsage;
     std::fflush(stdout);
-    if (!options.scenePath.empty() && !headless::writeScene(options.scenePath)) {
-        std::fprintf(stderr, "velmora-headless: cannot write the scene to %s\n", options.scenePath.c_str());
-        status = kExitUsage;
+    if (!options.scenePath.empty()) {
+        if (headless::writeScene(options.scenePath)) {
+            sayWritten("scene", options.scenePath);
+        } else {
+            std::fprintf(stderr, "velmora-headless: cannot write the scene to %s\n", options.scenePath.c_str());
+            status = kExitUsage;
+        }
     }
-    if (!options.snapshotPath.empty() &&
-        !headless::writeSnapshot(options.snapshotPath, snapshotContent(session, truths), error)) {
-        std::fprintf(stderr, "velmora-headless: snapshot %s: %s\n", options.snapshotPath.c_str(), error.c_str());
-        status = kExitUsage;
+    if (!options.snapshotPath.empty()) {
+        if (headless::writeSnapshot(options.snapshotPath, snapshotContent(session, truths), error)) {
+            sayWritten("snapshot", options.snapshotPath);
+        } else {
+            std::fprintf(stderr, "velmora-headless: snapshot %s: %s\n", options.snapshotPath.c_str(), error.c_str());
+            status = kExitUsage;
+        }
     }
     std::fflush(stdout);
     if (status == 0 && !session.unreadableFiles().empty()) status = kExitUnreadableInput;

@@ -1,10 +1,12 @@
 #include "tests/support/HeadlessRun.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -20,6 +22,58 @@ std::string slurp(const std::string& path)
     return text.str();
 }
 
+// Starts the headless host in a child with standard output on `outFd` and
+// standard error on `errFd`; the child's pid.
+pid_t startHeadless(const std::vector<std::string>& arguments, const std::string& workingDirectory, int seconds,
+                    int outFd, int errFd)
+{
+    const pid_t child = fork();
+    if (child != 0) return child;
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
+    // A hang is a failure, not a stuck test run.
+    const rlimit cpu{static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds)};
+    setrlimit(RLIMIT_CPU, &cpu);
+    std::vector<char*> argv;
+    static std::string program = GORIX_HEADLESS;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+// Waits for the child and fills the exit status and the resources used.
+void waitForHeadless(pid_t child, HeadlessResult& result)
+{
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    result.peakMemoryKilobytes = usage.ru_maxrss;
+}
+
+// Everything the other side of a terminal receives until the last writer
+// closes it (the read then fails with EIO).
+std::string readTerminal(int terminalFd)
+{
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(terminalFd, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        return text;
+    }
+}
+
 } // namespace
 
 HeadlessResult runHeadless(const std::vector<std::string>& arguments, const std::string& workingDirectory, int seconds)
@@ -29,36 +83,42 @@ HeadlessResult runHeadless(const std::vector<std::string>& arguments, const std:
     const int outFd = mkstemp(outPattern);
     const int errFd = mkstemp(errPattern);
     HeadlessResult result;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
-        // A hang is a failure, not a stuck test run.
-        const rlimit cpu{static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds)};
-        setrlimit(RLIMIT_CPU, &cpu);
-        std::vector<char*> argv;
-        static std::string program = GORIX_HEADLESS;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = arguments;
-        for (std::string& argument : copies) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    result.peakMemoryKilobytes = usage.ru_maxrss;
+    waitForHeadless(startHeadless(arguments, workingDirectory, seconds, outFd, errFd), result);
     close(outFd);
     close(errFd);
     result.out = slurp(outPattern);
     result.err = slurp(errPattern);
     unlink(outPattern);
     unlink(errPattern);
+    return result;
+}
+
+HeadlessResult runHeadlessOnTerminal(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                                     int seconds)
+{
+    HeadlessResult result;
+    int terminal = -1;
+    int childSide = -1;
+    if (openpty(&terminal, &childSide, nullptr, nullptr, nullptr) != 0) {
+        result.err = "openpty failed";
+        return result;
+    }
+    // The terminal as it is set up for a user: no echo, output as written
+    // (no newline translation), so that the test sees the bytes the host wrote.
+    termios mode{};
+    tcgetattr(childSide, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(childSide, TCSANOW, &mode);
+    char outPattern[] = "/tmp/headless-out-XXXXXX";
+    const int outFd = mkstemp(outPattern);
+    const pid_t child = startHeadless(arguments, workingDirectory, seconds, outFd, childSide);
+    close(childSide);
+    result.err = readTerminal(terminal);
+    waitForHeadless(child, result);
+    close(terminal);
+    close(outFd);
+    result.out = slurp(outPattern);
+    unlink(outPattern);
     return result;
 }
 

@@ -20,4 +20,10 @@ struct HeadlessResult {
 HeadlessResult runHeadless(const std::vector<std::string>& arguments, const std::string& workingDirectory = "",
                            int seconds = 120);
 
+// The same run with standard error on a terminal (a pseudo-terminal whose
+// other side the test reads), as when a user types the command; standard
+// output still goes to a file. `err` holds what the terminal received.
+HeadlessResult runHeadlessOnTerminal(const std::vector<std::string>& arguments,
+                                     const std::string& workingDirectory = "", int seconds = 120);
+
 } // namespace testsupport

@@ -1,0 +1,22 @@
+// Progress of long plug-in work on a terminal: the origin-speed search
+// ("minError") as one line on standard error, rewritten after every candidate.
+#pragma once
+
+#include <cstdio>
+
+class GorixPlugin;
+struct OriginSearchProgress;
+
+namespace headless {
+
+// The line for one candidate, without the leading carriage return:
+// "minError FILE: candidate K of N (S m/s), best so far B m/s, deviation D m"
+// ("best so far: none" before any candidate gave a deviation).
+void printSearchProgressLine(const OriginSearchProgress& progress, std::FILE* out);
+
+// Hooks the progress line into the plug-in when `terminal` (standard error
+// is a terminal); otherwise leaves the plug-in silent, so that what goes to
+// a file or a pipe stays as it was.
+void watchSearches(GorixPlugin& plugin, bool terminal);
+
+} // namespace headless
