@@ -1,0 +1,16 @@
+// A dataset's drops as the origin fit takes them: plain start values, the
+// drops' own flight physics and the noise of their stains' measurements.
+#pragma once
+
+#include "origin/OriginFit.h"
+
+#include <vector>
+
+class Gorix;
+
+// One FitDrop per drop of `dataset`, in list order: the drop's stain, start
+// velocity, drop and fluid, length limit, the dataset's floor and
+// `airResistance`; its speed held when the stain has no size (NFI, DXF); usable
+// when its trajectory has two points or more. Reads the drops, changes nothing.
+std::vector<originfit::FitDrop> fitDropsOf(const Gorix& dataset, const originfit::FitNoise& noise,
+                                           bool airResistance);

@@ -1,0 +1,495 @@
+#include "origin/OriginFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace originfit {
+namespace {
+
+constexpr double kToleranceSchedule[] = {0.05, 0.02, 0.01, 0.005}; // m, σ₀
+constexpr double kFinalTolerance = 0.005;                          // m
+constexpr double kRejectionResidual = 10.0; // normalised residual beyond which a drop's pull fades
+constexpr double kChangeStep = 1e-3;     // forward-difference step of θ (radians, ln v)
+constexpr double kCutOffMargin = 0.05;   // m traced beyond the nearest point for a changed start
+constexpr double kStartDamping = 1e-3;
+constexpr double kMaxDamping = 1e10;
+constexpr double kStepTolerance = 1e-6;  // m of ΔX below which a stage has settled
+constexpr double kCostTolerance = 1e-7;  // relative decrease of F below which a stage has settled
+constexpr size_t kMaxMedianPairs = 20000; // pairs of start lines behind the robust start
+constexpr double kMedianPairCosine = 0.985; // cos 10°: pairs closer in direction pin no point
+constexpr double kWarmSettleFactor = 4.0; // a warm fit this much worse per degree of freedom is redone cold
+
+// The robust cost of a drop's term f (the square of its normalised
+// residual e = √f): f up to e = k (Huber's threshold), then Huber's linear
+// growth 2 k e - k², and beyond e = kRejection a growth with ln f, so that a
+// drop far outside its noise pulls on X less the farther off it is. Under
+// Huber's growth alone, a drop whose start direction cannot bend to X (a stain
+// read the wrong way round) pulls with a force that grows as 1/σ₀ and drags
+// the fit; the tail lets it go.
+double robustCost(double f)
+{
+    const double k = kHuberThreshold;
+    const double r = kRejectionResidual;
+    if (f <= k * k) return f;
+    if (f <= r * r) return 2.0 * k * std::sqrt(f) - k * k;
+    return 2.0 * k * r - k * k + k * r * (1.0 - r * r / f);
+}
+
+// The weight ρ'(f) of a drop's term in the normal equations.
+double robustWeight(double f)
+{
+    const double k = kHuberThreshold;
+    const double r = kRejectionResidual;
+    if (f <= k * k) return 1.0;
+    if (f <= r * r) return k / std::sqrt(f);
+    const double share = r * r / f;
+    return k / r * share * share;
+}
+
+// What one drop contributes at the current point: its nearest flight point,
+// its residual and, once linearised, the residual's change with θ.
+struct DropTerm {
+    ClosestOnFlight nearest;
+    osg::Vec3d residual;       // Pᵢ (X - cᵢ) / σ₀
+    Matrix3 projection;        // Pᵢ
+    Matrix3 residualByChange;  // ∂ residual / ∂θ
+    double term = 0.0;         // θᵀ C⁻¹ θ + |residual|²
+    bool traced = false;
+};
+
+// One drop's block of the normal equations, kept for the back-substitution.
+struct DropBlock {
+    Matrix3 inverseChangeBlock; // (w (AᵀA + Q) + damping)⁻¹
+    Matrix3 changeByOrigin;     // w Aᵀ B
+    osg::Vec3d changeGradient;  // w (Aᵀ r + Q θ)
+};
+
+// The fit's scratch storage: each drop writes only its own entries, so that
+// drops can be worked on in any order.
+struct Workspace {
+    std::vector<Matrix3> precision;   // Cᵢ⁻¹ (speed-held drops: the angle block, and 1 for ln v)
+    std::vector<DropTerm> terms;      // at the current point
+    std::vector<DropTerm> trial;      // at a trial point
+    std::vector<DropBlock> blocks;
+    std::vector<int> used;            // indices of the usable drops
+};
+
+// The start of drop `drop`'s flight changed by θ = (up, side, ln v).
+FlightStart changedStart(const FitDrop& drop, const osg::Vec3d& change)
+{
+    FlightStart start = drop.flight;
+    const double speed = start.velocity.length();
+    osg::Vec3d d = start.velocity / speed;
+    osg::Vec3d up;
+    osg::Vec3d side;
+    directionChangeAxes(d, up, side);
+    const osg::Vec3d turn = up * change.x() + side * change.y();
+    const double angle = turn.length();
+    if (angle > 0.0) d = d * std::cos(angle) + turn * (std::sin(angle) / angle);
+    start.velocity = d * (speed * std::exp(drop.speedHeld ? 0.0 : change.z()));
+    return start;
+}
+
+// Cᵢ⁻¹, with the speed row and column replaced by the identity's for a drop
+// whose speed is held. False when Cᵢ is singular.
+bool precisionOf(const FitDrop& drop, Matrix3& precision)
+{
+    Matrix3 c = drop.startCovariance;
+    if (drop.speedHeld) {
+        c.m[0][2] = c.m[2][0] = c.m[1][2] = c.m[2][1] = 0.0;
+        c.m[2][2] = 1.0;
+    }
+    return invert(c, precision);
+}
+
+double quadratic(const Matrix3& q, const osg::Vec3d& v) { return v * (q * v); }
+
+// Traces drop `i` at its change and fills its residual and term at X.
+void traceTerm(const FitDrop& drop, const Matrix3& precision, const osg::Vec3d& change, const osg::Vec3d& x,
+               double tolerance, DropTerm& term)
+{
+    term.nearest = closestPointOnFlight(changedStart(drop, change), x);
+    const osg::Vec3d& t = term.nearest.tangent;
+    term.projection = Matrix3::identity() - Matrix3::outer(t, t);
+    term.residual = term.projection * (x - term.nearest.point) / tolerance;
+    term.term = quadratic(precision, change) + term.residual.length2();
+    term.traced = term.nearest.valid && std::isfinite(term.term);
+}
+
+// The forward-difference change of the residual with each free component of
+// θ, with the projection at the unchanged start.
+void linearise(const FitDrop& drop, const osg::Vec3d& change, const osg::Vec3d& x, double tolerance, DropTerm& term)
+{
+    term.residualByChange = Matrix3();
+    const int free = drop.speedHeld ? 2 : 3;
+    for (int k = 0; k < free; ++k) {
+        osg::Vec3d stepped = change;
+        stepped[k] += kChangeStep;
+        const FlightStart start = changedStart(drop, stepped);
+        ClosestOnFlight near = closestPointOnFlight(start, x, term.nearest.pathLength + kCutOffMargin);
+        if (near.cutShort) near = closestPointOnFlight(start, x);
+        const osg::Vec3d column = term.projection * (term.nearest.point - near.point) / (kChangeStep * tolerance);
+        term.residualByChange.setColumn(k, column);
+    }
+}
+
+// Rescales residuals and their changes from one σ₀ to the next without
+// tracing again.
+void rescaleTerms(Workspace& ws, const std::vector<osg::Vec3d>& changes, double from, double to)
+{
+    const double factor = from / to;
+    for (int i : ws.used) {
+        DropTerm& term = ws.terms[i];
+        term.residual *= factor;
+        term.residualByChange = term.residualByChange * factor;
+        term.term = quadratic(ws.precision[i], changes[i]) + term.residual.length2();
+    }
+}
+
+double totalCost(const Workspace& ws, const std::vector<DropTerm>& terms)
+{
+    double cost = 0.0;
+    for (int i : ws.used) cost += robustCost(terms[i].term);
+    return cost;
+}
+
+bool allTraced(const Workspace& ws, const std::vector<DropTerm>& terms)
+{
+    return std::all_of(ws.used.begin(), ws.used.end(), [&](int i) { return terms[i].traced; });
+}
+
+// The Schur matrix of the origin (damped by `damping`, Marquardt's scaling)
+// and the right-hand side of its step at σ₀ = `tolerance` (m); fills each
+// drop's block. Undamped, the Schur matrix is the information of the fit
+// about X (1/m²).
+void eliminateDrops(Workspace& ws, const std::vector<osg::Vec3d>& changes, double tolerance, double damping,
+                    Matrix3& schur, osg::Vec3d& rhs)
+{
+    Matrix3 originBlock;
+    osg::Vec3d originGradient;
+    for (int i : ws.used) {
+        const DropTerm& term = ws.terms[i];
+        const double w = robustWeight(term.term);
+        const Matrix3& a = term.residualByChange;
+        const Matrix3 b = term.projection * (1.0 / tolerance); // ∂ residual / ∂X
+        const Matrix3 at = transpose(a);
+        originBlock = originBlock + transpose(b) * b * w;
+        originGradient += (transpose(b) * term.residual) * w;
+        Matrix3 changeBlock = (at * a + ws.precision[i]) * w;
+        for (int k = 0; k < 3; ++k) changeBlock.m[k][k] *= 1.0 + damping;
+        DropBlock& block = ws.blocks[i];
+        if (!invert(changeBlock, block.inverseChangeBlock)) block.inverseChangeBlock = Matrix3();
+        block.changeByOrigin = at * b * w;
+        block.changeGradient = (at * term.residual + ws.precision[i] * changes[i]) * w;
+    }
+    schur = originBlock;
+    for (int k = 0; k < 3; ++k) schur.m[k][k] *= 1.0 + damping;
+    rhs = -originGradient;
+    for (int i : ws.used) {
+        const DropBlock& block = ws.blocks[i];
+        const Matrix3 coupling = transpose(block.changeByOrigin) * block.inverseChangeBlock;
+        schur = schur - coupling * block.changeByOrigin;
+        rhs += coupling * block.changeGradient;
+    }
+}
+
+// The undamped Schur matrix: the information of the fit about X (1/m²).
+Matrix3 originInformation(Workspace& ws, const std::vector<osg::Vec3d>& changes, double tolerance)
+{
+    Matrix3 schur;
+    osg::Vec3d rhs;
+    eliminateDrops(ws, changes, tolerance, 0.0, schur, rhs);
+    return schur;
+}
+
+// The point nearest to every drop's straight start line, in the
+// least-squares sense; the mean of the stains when the lines pin no point.
+osg::Vec3d nearestToStartLines(const std::vector<FitDrop>& drops, const std::vector<int>& used)
+{
+    Matrix3 sum;
+    osg::Vec3d rhs;
+    osg::Vec3d mean;
+    for (int i : used) {
+        osg::Vec3d d = drops[i].flight.velocity;
+        d.normalize();
+        const Matrix3 p = Matrix3::identity() - Matrix3::outer(d, d);
+        sum = sum + p;
+        rhs += p * drops[i].flight.position;
+        mean += drops[i].flight.position / static_cast<double>(used.size());
+    }
+    Matrix3 inverse;
+    if (!invert(sum, inverse)) return mean;
+    return inverse * rhs;
+}
+
+// The median, per axis, of the midpoints of the closest approaches of the
+// straight start lines of pairs of drops at more than 10° to each other
+// (every pair up to kMaxMedianPairs, then a regular sample of them): a start
+// that a minority of drops far off cannot drag. The least-squares point of
+// the lines when no pair qualifies.
+osg::Vec3d medianOfLineApproaches(const std::vector<FitDrop>& drops, const std::vector<int>& used)
+{
+    const size_t n = used.size();
+    const size_t pairs = n * (n - 1) / 2;
+    const size_t stride = std::max<size_t>(1, pairs / kMaxMedianPairs);
+    std::vector<double> coordinates[3];
+    size_t pair = 0;
+    for (size_t a = 0; a < n; ++a) {
+        for (size_t b = a + 1; b < n; ++b, ++pair) {
+            if (pair % stride != 0) continue;
+            const FlightStart& fa = drops[used[a]].flight;
+            const FlightStart& fb = drops[used[b]].flight;
+            osg::Vec3d da = fa.velocity;
+            osg::Vec3d db = fb.velocity;
+            da.normalize();
+            db.normalize();
+            const double c = da * db;
+            if (!(std::fabs(c) < kMedianPairCosine)) continue;
+            const osg::Vec3d w = fa.position - fb.position;
+            const double d = da * w;
+            const double e = db * w;
+            const double den = 1.0 - c * c;
+            const double s = (c * e - d) / den;
+            const double t = (e - c * d) / den;
+            const osg::Vec3d mid = (fa.position + da * s + fb.position + db * t) * 0.5;
+            for (int k = 0; k < 3; ++k) coordinates[k].push_back(mid[k]);
+        }
+    }
+    if (coordinates[0].empty()) return nearestToStartLines(drops, used);
+    osg::Vec3d median;
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double>& values = coordinates[k];
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        median[k] = values[values.size() / 2];
+    }
+    return median;
+}
+
+bool isFinitePoint(const osg::Vec3d& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
+
+// The state of one fit run.
+struct FitState {
+    osg::Vec3d x;
+    std::vector<osg::Vec3d> changes;
+    int iterations = 0;
+    bool converged = true;
+    double cost = 0.0;
+};
+
+// Traces every used drop at the state's point and changes, with their
+// Jacobians; false when a drop cannot be traced.
+bool traceAll(const std::vector<FitDrop>& drops, Workspace& ws, const FitState& state, double tolerance)
+{
+    for (int i : ws.used) {
+        traceTerm(drops[i], ws.precision[i], state.changes[i], state.x, tolerance, ws.terms[i]);
+        linearise(drops[i], state.changes[i], state.x, tolerance, ws.terms[i]);
+    }
+    return allTraced(ws, ws.terms);
+}
+
+// Levenberg-Marquardt at one σ₀ from the state, whose terms are in
+// `ws.terms`; stops when a step no longer moves or lowers the cost, or at the
+// iteration limit (then `converged` is cleared).
+void runStage(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state, double tolerance, int maxIterations)
+{
+    double damping = kStartDamping;
+    state.cost = totalCost(ws, ws.terms);
+    std::vector<osg::Vec3d> trialChanges(state.changes.size());
+    while (true) {
+        if (state.iterations >= maxIterations) {
+            state.converged = false;
+            return;
+        }
+        ++state.iterations;
+        Matrix3 schur;
+        osg::Vec3d rhs;
+        eliminateDrops(ws, state.changes, tolerance, damping, schur, rhs);
+        Matrix3 inverse;
+        if (!invert(schur, inverse)) return;
+        const osg::Vec3d step = inverse * rhs;
+        const osg::Vec3d trialX = state.x + step;
+        for (int i : ws.used) {
+            const DropBlock& block = ws.blocks[i];
+            osg::Vec3d changeStep = block.inverseChangeBlock * (-block.changeGradient - block.changeByOrigin * step);
+            if (drops[i].speedHeld) changeStep.z() = 0.0;
+            trialChanges[i] = state.changes[i] + changeStep;
+            traceTerm(drops[i], ws.precision[i], trialChanges[i], trialX, tolerance, ws.trial[i]);
+        }
+        const double trialCost = totalCost(ws, ws.trial);
+        const bool better = allTraced(ws, ws.trial) && std::isfinite(trialCost) && trialCost < state.cost;
+        if (!better) {
+            damping *= 4.0;
+            if (damping > kMaxDamping) return;
+            continue;
+        }
+        const double decrease = state.cost - trialCost;
+        state.x = trialX;
+        for (int i : ws.used) {
+            state.changes[i] = trialChanges[i];
+            ws.terms[i] = ws.trial[i];
+            linearise(drops[i], state.changes[i], state.x, tolerance, ws.terms[i]);
+        }
+        state.cost = trialCost;
+        damping = std::max(damping / 3.0, 1e-9);
+        if (step.length() < kStepTolerance || decrease < kCostTolerance * trialCost) return;
+    }
+}
+
+// Runs the stages of `schedule` from the state; false when the drops cannot
+// be traced at the start.
+bool runSchedule(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state, const double* schedule,
+                 int stages, int maxIterations)
+{
+    if (!traceAll(drops, ws, state, schedule[0])) return false;
+    for (int s = 0; s < stages; ++s) {
+        if (s > 0) rescaleTerms(ws, state.changes, schedule[s - 1], schedule[s]);
+        runStage(drops, ws, state, schedule[s], maxIterations);
+        if (!state.converged) break;
+    }
+    const double last = schedule[stages - 1];
+    if (last != kFinalTolerance) rescaleTerms(ws, state.changes, last, kFinalTolerance);
+    state.cost = totalCost(ws, ws.terms);
+    return isFinitePoint(state.x);
+}
+
+Workspace workspaceFor(const std::vector<FitDrop>& drops)
+{
+    Workspace ws;
+    ws.precision.resize(drops.size());
+    ws.terms.resize(drops.size());
+    ws.trial.resize(drops.size());
+    ws.blocks.resize(drops.size());
+    for (size_t i = 0; i < drops.size(); ++i) {
+        const FitDrop& drop = drops[i];
+        const double speed = drop.flight.velocity.length();
+        const bool startable = drop.usable && speed > 0.0 && std::isfinite(speed) &&
+                               isFinitePoint(drop.flight.position) && precisionOf(drop, ws.precision[i]);
+        if (startable) ws.used.push_back(static_cast<int>(i));
+    }
+    return ws;
+}
+
+// The region and the report of a finished run.
+bool describeFit(Workspace& ws, const FitState& state, const FitNoise& noise,
+                 OriginFitResult& fit)
+{
+    const int n = static_cast<int>(ws.used.size());
+    const Matrix3 information = originInformation(ws, state.changes, kFinalTolerance);
+    Matrix3 inverse;
+    if (!invert(information, inverse)) return false;
+    const double degreesOfFreedom = static_cast<double>(2 * n - 3);
+    fit.residualScale = state.cost / degreesOfFreedom;
+    const double floor = noise.systematicFloor * noise.systematicFloor;
+    fit.covariance = inverse * std::max(1.0, fit.residualScale) + Matrix3::diagonal(floor, floor, floor);
+    if (!isFinite(fit.covariance)) return false;
+
+    double values[3];
+    symmetricEigen(fit.covariance, values, fit.axes);
+    for (int k = 0; k < 3; ++k) {
+        fit.semiAxes[k] = std::sqrt(kRegionMahalanobisSquared * std::max(0.0, values[k]));
+        fit.axisHalfWidths[k] = kAxisQuantile * std::sqrt(std::max(0.0, fit.covariance.m[k][k]));
+    }
+    fit.fitted = true;
+    fit.dropsUsed = n;
+    fit.position = state.x;
+    fit.iterations = state.iterations;
+    fit.converged = state.converged;
+    fit.cost = state.cost;
+    fit.changes = state.changes;
+    for (int i : ws.used) {
+        const double term = ws.terms[i].term;
+        fit.residuals[i] = std::sqrt(std::max(0.0, term));
+        if (term > kHuberThreshold * kHuberThreshold) fit.downWeighted.push_back(i);
+    }
+    return true;
+}
+
+// Whether some drop's term lies above the Huber threshold.
+bool hasOutliers(const Workspace& ws)
+{
+    return std::any_of(ws.used.begin(), ws.used.end(),
+                       [&](int i) { return ws.terms[i].term > kHuberThreshold * kHuberThreshold; });
+}
+
+FitState coldState(const std::vector<FitDrop>& drops, const Workspace& ws, const osg::Vec3d& start)
+{
+    FitState state;
+    state.x = isFinitePoint(start) ? start : nearestToStartLines(drops, ws.used);
+    state.changes.assign(drops.size(), osg::Vec3d());
+    return state;
+}
+
+} // namespace
+
+OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
+                          const OriginFitResult* previous, int maxIterations)
+{
+    OriginFitResult fit;
+    fit.residuals.assign(drops.size(), -1.0);
+    fit.changes.assign(drops.size(), osg::Vec3d());
+    fit.usableDrops = static_cast<int>(std::count_if(drops.begin(), drops.end(), [](const FitDrop& d) { return d.usable; }));
+
+    Workspace ws = workspaceFor(drops);
+    if (static_cast<int>(ws.used.size()) < kMinFitDrops) return fit;
+
+    const bool warm = previous && previous->fitted && previous->changes.size() == drops.size() &&
+                      isFinitePoint(previous->position);
+    FitState state;
+    bool ran = false;
+    if (warm) {
+        state.x = previous->position;
+        state.changes = previous->changes;
+        for (size_t i = 0; i < drops.size(); ++i)
+            if (drops[i].speedHeld) state.changes[i].z() = 0.0;
+        ran = runSchedule(drops, ws, state, &kFinalTolerance, 1, maxIterations);
+        const double settled = kWarmSettleFactor * std::max(1.0, previous->residualScale);
+        const double scale = state.cost / static_cast<double>(2 * static_cast<int>(ws.used.size()) - 3);
+        if (!ran || !state.converged || !(scale <= settled)) {
+            FitState cold = coldState(drops, ws, start);
+            Workspace coldWs = workspaceFor(drops);
+            const bool coldRan = runSchedule(drops, coldWs, cold, kToleranceSchedule, 4, maxIterations);
+            if (coldRan && (!ran || cold.cost < state.cost)) {
+                cold.iterations += state.iterations;
+                state = cold;
+                ws = std::move(coldWs);
+                ran = true;
+            }
+        }
+    } else {
+        state = coldState(drops, ws, start);
+        ran = runSchedule(drops, ws, state, kToleranceSchedule, 4, maxIterations);
+        if (!ran || hasOutliers(ws)) {
+            // Drops far off the fit may have pulled the start into another
+            // valley: start again where most pairs of straight lines meet.
+            FitState other = coldState(drops, ws, medianOfLineApproaches(drops, ws.used));
+            Workspace otherWs = workspaceFor(drops);
+            const bool otherRan = runSchedule(drops, otherWs, other, kToleranceSchedule, 4, maxIterations);
+            if (otherRan && (!ran || other.cost < state.cost)) {
+                other.iterations += state.iterations;
+                state = other;
+                ws = std::move(otherWs);
+                ran = true;
+            }
+        }
+    }
+    if (!ran) return fit;
+    OriginFitResult described = fit;
+    if (!describeFit(ws, state, noise, described)) return fit;
+    return described;
+}
+
+double mahalanobisSquared(const OriginFitResult& fit, const osg::Vec3d& point)
+{
+    Matrix3 inverse;
+    if (!fit.fitted || !invert(fit.covariance, inverse)) return std::numeric_limits<double>::infinity();
+    const osg::Vec3d offset = point - fit.position;
+    return quadratic(inverse, offset);
+}
+
+bool insideRegion(const OriginFitResult& fit, const osg::Vec3d& point)
+{
+    return mahalanobisSquared(fit, point) <= kRegionMahalanobisSquared;
+}
+
+} // namespace originfit
