@@ -420,6 +420,54 @@ FitState coldState(const std::vector<FitDrop>& drops, const Workspace& ws, const
     return state;
 }
 
+// One fit from one start: its state and its scratch storage.
+struct FitRun {
+    FitState state;
+    Workspace ws;
+    bool ran = false;
+};
+
+FitRun runFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& start, int maxIterations)
+{
+    FitRun run;
+    run.ws = workspaceFor(drops);
+    run.state = coldState(drops, run.ws, start);
+    run.ran = runSchedule(drops, run.ws, run.state, kToleranceSchedule, 4, maxIterations);
+    return run;
+}
+
+// Keeps in `best` the run with the lower cost; the iterations of both count.
+void keepBetter(FitRun& best, FitRun other)
+{
+    const int iterations = best.state.iterations + other.state.iterations;
+    if (other.ran && (!best.ran || other.state.cost < best.state.cost)) best = std::move(other);
+    best.state.iterations = iterations;
+}
+
+// The cold fit from `start`; when drops lie far off it, they may have pulled
+// the start into another valley, and the fit starts again where most pairs of
+// straight start lines meet.
+FitRun coldRun(const std::vector<FitDrop>& drops, const osg::Vec3d& start, int maxIterations)
+{
+    FitRun run = runFrom(drops, start, maxIterations);
+    if (!run.ran || hasOutliers(run.ws))
+        keepBetter(run, runFrom(drops, medianOfLineApproaches(drops, run.ws.used), maxIterations));
+    return run;
+}
+
+// The last σ₀ only, from the previous fit's point and changes.
+FitRun warmRun(const std::vector<FitDrop>& drops, const OriginFitResult& previous, int maxIterations)
+{
+    FitRun run;
+    run.ws = workspaceFor(drops);
+    run.state.x = previous.position;
+    run.state.changes = previous.changes;
+    for (size_t i = 0; i < drops.size(); ++i)
+        if (drops[i].speedHeld) run.state.changes[i].z() = 0.0;
+    run.ran = runSchedule(drops, run.ws, run.state, &kFinalTolerance, 1, maxIterations);
+    return run;
+}
+
 } // namespace
 
 OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
@@ -430,52 +478,24 @@ OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& s
     fit.changes.assign(drops.size(), osg::Vec3d());
     fit.usableDrops = static_cast<int>(std::count_if(drops.begin(), drops.end(), [](const FitDrop& d) { return d.usable; }));
 
-    Workspace ws = workspaceFor(drops);
-    if (static_cast<int>(ws.used.size()) < kMinFitDrops) return fit;
+    FitRun run;
+    run.ws = workspaceFor(drops);
+    if (static_cast<int>(run.ws.used.size()) < kMinFitDrops) return fit;
 
     const bool warm = previous && previous->fitted && previous->changes.size() == drops.size() &&
                       isFinitePoint(previous->position);
-    FitState state;
-    bool ran = false;
     if (warm) {
-        state.x = previous->position;
-        state.changes = previous->changes;
-        for (size_t i = 0; i < drops.size(); ++i)
-            if (drops[i].speedHeld) state.changes[i].z() = 0.0;
-        ran = runSchedule(drops, ws, state, &kFinalTolerance, 1, maxIterations);
+        run = warmRun(drops, *previous, maxIterations);
         const double settled = kWarmSettleFactor * std::max(1.0, previous->residualScale);
-        const double scale = state.cost / static_cast<double>(2 * static_cast<int>(ws.used.size()) - 3);
-        if (!ran || !state.converged || !(scale <= settled)) {
-            FitState cold = coldState(drops, ws, start);
-            Workspace coldWs = workspaceFor(drops);
-            const bool coldRan = runSchedule(drops, coldWs, cold, kToleranceSchedule, 4, maxIterations);
-            if (coldRan && (!ran || cold.cost < state.cost)) {
-                cold.iterations += state.iterations;
-                state = cold;
-                ws = std::move(coldWs);
-                ran = true;
-            }
-        }
+        const double scale = run.state.cost / static_cast<double>(2 * static_cast<int>(run.ws.used.size()) - 3);
+        if (!run.ran || !run.state.converged || !(scale <= settled))
+            keepBetter(run, coldRun(drops, start, maxIterations));
     } else {
-        state = coldState(drops, ws, start);
-        ran = runSchedule(drops, ws, state, kToleranceSchedule, 4, maxIterations);
-        if (!ran || hasOutliers(ws)) {
-            // Drops far off the fit may have pulled the start into another
-            // valley: start again where most pairs of straight lines meet.
-            FitState other = coldState(drops, ws, medianOfLineApproaches(drops, ws.used));
-            Workspace otherWs = workspaceFor(drops);
-            const bool otherRan = runSchedule(drops, otherWs, other, kToleranceSchedule, 4, maxIterations);
-            if (otherRan && (!ran || other.cost < state.cost)) {
-                other.iterations += state.iterations;
-                state = other;
-                ws = std::move(otherWs);
-                ran = true;
-            }
-        }
+        run = coldRun(drops, start, maxIterations);
     }
-    if (!ran) return fit;
+    if (!run.ran) return fit;
     OriginFitResult described = fit;
-    if (!describeFit(ws, state, noise, described)) return fit;
+    if (!describeFit(run.ws, run.state, noise, described)) return fit;
     return described;
 }
 
