@@ -12,23 +12,23 @@
 #include <osgDB/WriteFile>
 #include <osgViewer/Viewer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace headless {
 namespace {
 
 constexpr int kTileGap = 4;              // pixels between the views
-constexpr int kLegendHeight = 40;        // pixels, the strip below the views
 constexpr float kCaptionSize = 18.0f;    // pixels
 constexpr float kLegendSize = 15.0f;     // pixels
+constexpr int kStripLineHeight = 20;     // pixels per line of the strip below the views
+constexpr int kStripPadding = 20;        // pixels, above and below the strip's lines
+constexpr size_t kLegendLineLength = 150; // characters a legend line holds at most
+constexpr size_t kMaxDatasetCaptions = 6; // file lines the strip holds at most
 constexpr float kCaptionInset = 10.0f;   // pixels from the view's corner
 constexpr int kCaptionRenderOrder = 100; // after every view
 const ViewMargins kOrthographicMargins{70.0, 24.0, 56.0, 64.0};
 const ViewMargins kPerspectiveMargins{10.0, 10.0, 10.0, 36.0};
-
-const char* const kLegend = "Lines: back-traced trajectories, red where at or above break-up speed.    "
-                            "Red sphere: origin estimate, radius = its deviation.    "
-                            "Cyan dots: stains.    Green cross: true source.";
 
 struct Tile {
     int x = 0; // pixels from the left
@@ -37,15 +37,16 @@ struct Tile {
     int height = 0;
 };
 
-// The view `index` (0 to 3, top left to bottom right) of the picture.
-Tile tileOf(int index)
+// The view `index` (0 to 3, top left to bottom right) of the picture, above
+// a strip of `stripHeight` pixels.
+Tile tileOf(int index, int stripHeight)
 {
     const int column = index % 2;
     const int rowFromTop = index / 2;
-    const int viewsHeight = kSnapshotHeight - kLegendHeight;
+    const int viewsHeight = kSnapshotHeight - stripHeight;
     Tile tile;
     tile.x = column * (kSnapshotWidth / 2) + kTileGap / 2;
-    tile.y = kLegendHeight + (1 - rowFromTop) * (viewsHeight / 2) + kTileGap / 2;
+    tile.y = stripHeight + (1 - rowFromTop) * (viewsHeight / 2) + kTileGap / 2;
     tile.width = kSnapshotWidth / 2 - kTileGap;
     tile.height = viewsHeight / 2 - kTileGap;
     return tile;
@@ -177,12 +178,20 @@ osg::ref_ptr<osg::Group> snapshotScene(const SnapshotContent& content, osg::Came
     osg::ref_ptr<osg::Group> markers = new osg::Group;
     markers->addChild(stainDots(content.stains).get());
     markers->addChild(sourceCrosses(content.trueSources, 0.2 * step).get());
+    for (const SnapshotDataset& dataset : content.datasets)
+        for (const SnapshotEstimate& estimate : dataset.estimates)
+            markers->addChild(centreMarks({estimate.centre}, estimate.colour).get());
+
+    // The strip below the views: a line per file, then the legend.
+    std::vector<std::string> strip = datasetCaptions(content, kMaxDatasetCaptions);
+    for (const std::string& line : legendLines(content, kLegendLineLength)) strip.push_back(line);
+    const int stripHeight = kStripPadding + kStripLineHeight * static_cast<int>(std::max<size_t>(strip.size(), 1));
 
     osg::ref_ptr<osg::Group> root = new osg::Group;
     osg::ref_ptr<osg::Camera> captions = captionCamera(capture);
     for (int k = 0; k < 4; ++k) {
         const ViewSpec& layout = snapshotViews()[k];
-        const Tile tile = tileOf(k);
+        const Tile tile = tileOf(k, stripHeight);
         const ViewFrame frame =
             layout.orthographic()
                 ? frameOrthographicView(layout, grid, tile.width, tile.height, kOrthographicMargins)
@@ -198,8 +207,10 @@ osg::ref_ptr<osg::Group> snapshotScene(const SnapshotContent& content, osg::Came
         const osg::Vec3f corner(tile.x + kCaptionInset, tile.y + tile.height - kCaptionInset, 0.0f);
         captions->addChild(captionText(stepCaption(layout, step), corner, kCaptionSize, font.get()).get());
     }
-    const osg::Vec3f legendCorner(kCaptionInset, 0.5f * (kLegendHeight + kLegendSize), 0.0f);
-    captions->addChild(captionText(kLegend, legendCorner, kLegendSize, font.get()).get());
+    for (size_t k = 0; k < strip.size(); ++k) {
+        const float top = static_cast<float>(stripHeight - kStripPadding / 2 - static_cast<int>(k) * kStripLineHeight);
+        captions->addChild(captionText(strip[k], osg::Vec3f(kCaptionInset, top, 0.0f), kLegendSize, font.get()).get());
+    }
     root->addChild(captions.get());
     return root;
 }

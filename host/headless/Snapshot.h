@@ -2,13 +2,9 @@
 // rendered offscreen without a window or an X server.
 #pragma once
 
-#include <osg/Node>
-#include <osg/Vec3d>
-#include <osg/Vec3f>
-#include <osg/ref_ptr>
+#include "host/headless/SnapshotContent.h"
 
 #include <string>
-#include <vector>
 
 namespace headless {
 
@@ -16,12 +12,6 @@ namespace headless {
 // strip with the legend.
 constexpr int kSnapshotWidth = 1600;
 constexpr int kSnapshotHeight = 1240;
-
-struct SnapshotContent {
-    osg::ref_ptr<osg::Node> objects;     // the host's objects root; shown, never changed
-    std::vector<osg::Vec3f> stains;      // m, drawn as dots
-    std::vector<osg::Vec3d> trueSources; // m, drawn as crosses
-};
 
 // Renders `content` from above, from the side, from the front and in
 // perspective, each view framing all of it, and writes the picture to

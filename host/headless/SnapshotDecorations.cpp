@@ -23,6 +23,9 @@ constexpr float kGridLineWidth = 1.0f;     // pixels
 constexpr float kStainDotSize = 6.0f;      // pixels
 constexpr float kSourceLineWidth = 3.0f;   // pixels
 constexpr int kSourceRenderBin = 15;       // after the translucent origin spheres
+constexpr float kCentreMarkSize = 9.0f;    // pixels, the coloured square
+constexpr float kCentreOutlineSize = 13.0f; // pixels, the black square under it
+constexpr int kCentreRenderBin = 16;       // after the true sources
 constexpr int kLabelRenderBin = 20;        // after the scene, so that labels stay readable
 const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -323,6 +326,40 @@ osg::ref_ptr<osg::Node> sourceCrosses(const std::vector<osg::Vec3d>& sources, do
     state->setAttributeAndModes(new osg::Depth(osg::Depth::ALWAYS, 0.0, 1.0, false), osg::StateAttribute::ON);
     state->setRenderBinDetails(kSourceRenderBin, "RenderBin");
     geode->addDrawable(crosses.get());
+    return geode;
+}
+
+namespace {
+
+// `points` as squares of `size` pixels in `colour`, drawn in `bin` whatever
+// lies in front.
+osg::ref_ptr<osg::Geometry> pixelSquares(const osg::Vec3Array& points, const osg::Vec4f& colour, float size, int bin)
+{
+    osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
+    colors->push_back(colour);
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    geometry->setUseDisplayList(false);
+    geometry->setVertexArray(new osg::Vec3Array(points.begin(), points.end()));
+    geometry->setColorArray(colors.get(), osg::Array::BIND_OVERALL);
+    geometry->addPrimitiveSet(new osg::DrawArrays(GL_POINTS, 0, static_cast<GLsizei>(points.size())));
+    osg::ref_ptr<osg::StateSet> state = unlitState();
+    state->setAttributeAndModes(new osg::Point(size), osg::StateAttribute::ON);
+    state->setAttributeAndModes(new osg::Depth(osg::Depth::ALWAYS, 0.0, 1.0, false), osg::StateAttribute::ON);
+    state->setRenderBinDetails(bin, "RenderBin");
+    geometry->setStateSet(state.get());
+    return geometry;
+}
+
+} // namespace
+
+osg::ref_ptr<osg::Node> centreMarks(const std::vector<osg::Vec3d>& points, const osg::Vec4f& colour)
+{
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    if (points.empty()) return geode;
+    osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+    for (const osg::Vec3d& point : points) vertices->push_back(osg::Vec3f(point));
+    geode->addDrawable(pixelSquares(*vertices, snapshotcolors::kMarkOutline, kCentreOutlineSize, kCentreRenderBin).get());
+    geode->addDrawable(pixelSquares(*vertices, colour, kCentreMarkSize, kCentreRenderBin + 1).get());
     return geode;
 }
 

@@ -28,6 +28,7 @@ const osg::Vec4f kGridZero(0.45f, 0.49f, 0.56f, 1.0f); // the grid lines through
 const osg::Vec4f kText(0.92f, 0.86f, 0.60f, 1.0f);
 const osg::Vec4f kStain(0.30f, 0.85f, 1.00f, 1.0f);
 const osg::Vec4f kSource(0.30f, 1.00f, 0.35f, 1.0f);
+const osg::Vec4f kMarkOutline(0.0f, 0.0f, 0.0f, 1.0f);
 } // namespace snapshotcolors
 
 // Spacing of grid lines, metres: 1, 2 or 5 × 10^k, the smallest of them that
@@ -71,6 +72,11 @@ osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains);
 // A cross of three axis lines, `halfSize` metres each way, at every source,
 // drawn over everything else of the scene.
 osg::ref_ptr<osg::Node> sourceCrosses(const std::vector<osg::Vec3d>& sources, double halfSize);
+
+// A square mark of a fixed size in pixels at every point, in `colour` on a
+// black outline, drawn over everything else of the scene (also inside a
+// translucent sphere of any size); an empty node for no points.
+osg::ref_ptr<osg::Node> centreMarks(const std::vector<osg::Vec3d>& points, const osg::Vec4f& colour);
 
 // Text in a picture's pixel coordinates: the top left corner of its first
 // line at `topLeft`, lines separated by '\n', `size` pixels high.

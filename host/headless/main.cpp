@@ -58,6 +58,41 @@ bool printFinalState(const headless::Options& options, const headless::HostSessi
     return truthsRead;
 }
 
+// The caption of every live dataset: its file, its estimate as the panel's
+// label gives it, marked at the estimate's centre, and its distance from the
+// true source when known.
+std::vector<headless::SnapshotDataset> snapshotDatasets(const headless::HostSession& session,
+                                                        const headless::DatasetTruths& truths)
+{
+    std::vector<headless::SnapshotDataset> captions;
+    const GorixPlugin* gorix = headless::inspectablePlugin(session.plugin());
+    if (!gorix) return captions;
+    size_t k = 0;
+    for (const Gorix* dataset : gorix->datasets) {
+        headless::SnapshotDataset caption;
+        caption.file = dataset->fileNameLabel->getName();
+        const bool estimated = headless::hasOriginEstimate(*dataset);
+        if (estimated) {
+            headless::SnapshotEstimate estimate;
+            estimate.text = dataset->originLabel->getLabel();
+            estimate.centre = osg::Vec3d(dataset->origin);
+            estimate.colour = headless::kEstimateCentreColour;
+            estimate.legend = "Orange square: centre of the origin estimate.";
+            caption.estimates.push_back(estimate);
+        }
+        const std::optional<headless::Truth>& truth = k < truths.size() ? truths[k] : std::nullopt;
+        ++k;
+        if (truth && estimated) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f m from the true source",
+                          (osg::Vec3d(dataset->origin) - truth->source).length());
+            caption.truth = text;
+        }
+        captions.push_back(caption);
+    }
+    return captions;
+}
+
 // What the snapshot shows: the objects root, every live dataset's stains and
 // the true sources known.
 headless::SnapshotContent snapshotContent(const headless::HostSession& session, const headless::DatasetTruths& truths)
@@ -70,6 +105,7 @@ headless::SnapshotContent snapshotContent(const headless::HostSession& session, 
     }
     for (const std::optional<headless::Truth>& truth : truths)
         if (truth) content.trueSources.push_back(truth->source);
+    content.datasets = snapshotDatasets(session, truths);
     return content;
 }
 

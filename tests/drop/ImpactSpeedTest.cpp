@@ -3,6 +3,7 @@
 #include "tests/support/PluginFixture.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -38,7 +39,14 @@ TEST_P(SpreadRoundTrip, SolvesBackToTheSpeedInAFewIterations)
 INSTANTIATE_TEST_SUITE_P(Stains, SpreadRoundTrip,
                          ::testing::Values(RoundTrip{1.5, 80.0, 0.0005}, RoundTrip{6.0, 30.0, 0.0011467},
                                            RoundTrip{12.0, 15.0, 0.002}, RoundTrip{21.9, 60.0, 0.0011467},
-                                           RoundTrip{0.3, 89.0, 0.001}, RoundTrip{40.0, 5.0, 0.0015}));
+                                           RoundTrip{0.3, 89.0, 0.001}, RoundTrip{40.0, 5.0, 0.0015}),
+                         [](const ::testing::TestParamInfo<RoundTrip>& info) {
+                             // e.g. "Speed21_9At60Degrees": the speed (m/s) and the impact angle.
+                             const RoundTrip& c = info.param;
+                             const int tenths = static_cast<int>(std::lround(c.speed * 10.0));
+                             return "Speed" + std::to_string(tenths / 10) + "_" + std::to_string(tenths % 10) + "At" +
+                                    std::to_string(static_cast<int>(c.alphaDegrees)) + "Degrees";
+                         });
 
 TEST(SpreadEquation, OneUpdateEvenWhenTheStartIsWithinTolerance)
 {

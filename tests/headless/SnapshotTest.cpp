@@ -10,6 +10,7 @@
 #include <osg/Image>
 #include <osgDB/ReadFile>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -34,6 +35,8 @@ bool isSphereRed(const Rgb& c) { return c.r - std::max(c.g, c.b) >= 35 && c.g < 
 bool isStainCyan(const Rgb& c) { return c.r <= 130 && c.g >= 180 && c.b >= 220; }
 bool isSourceGreen(const Rgb& c) { return c.r <= 130 && c.g >= 220 && c.b <= 150; }
 bool isLabelText(const Rgb& c) { return c.r >= 200 && c.g >= 190 && c.b >= 110 && c.b <= 180; }
+// The mark at the centre of the origin estimate (1, 0.55, 0.1).
+bool isCentreOrange(const Rgb& c) { return c.r >= 235 && c.g >= 120 && c.g <= 160 && c.b <= 50; }
 
 struct ColourClass {
     const char* name;
@@ -125,7 +128,7 @@ TEST_F(SnapshotTest, PictureShowsTrajectoriesStainsOriginSphereAndTrueSource)
     const std::vector<ColourClass> classes = {
         {"trajectory line colour", isLineColour}, {"origin sphere red", isSphereRed},
         {"stain cyan", isStainCyan},              {"true source green", isSourceGreen},
-        {"label text", isLabelText},
+        {"label text", isLabelText},              {"estimate centre orange", isCentreOrange},
     };
     const std::vector<int> counts = countColours(*picture, classes);
     for (size_t k = 0; k < classes.size(); ++k) {
@@ -133,6 +136,23 @@ TEST_F(SnapshotTest, PictureShowsTrajectoriesStainsOriginSphereAndTrueSource)
         // Each shows in four views; a few hundred pixels at the least.
         EXPECT_GE(counts[k], 200);
     }
+}
+
+TEST_F(SnapshotTest, CentreMarkShowsThroughALargeSphereAndNoCrossWithoutATruth)
+{
+    writePattern("wall.nfi", 12);
+    std::remove(stainsim::truthPathFor(scratch.pathOf("wall.nfi")).c_str());
+    // Without air resistance the back-traced NFI flights scatter: a sphere of
+    // a few decimetres around the centre.
+    const osg::ref_ptr<osg::Image> picture = snapshot({"wall.nfi", "--set", "Air Resistance=off"});
+    if (skipped) GTEST_SKIP() << "no offscreen renderer on this machine or in this build";
+    ASSERT_TRUE(picture.valid()) << "no readable shot.png";
+
+    const std::vector<int> counts = countColours(
+        *picture, {{"estimate centre orange", isCentreOrange}, {"true source green", isSourceGreen}});
+    // A 9 × 9 pixel square in each of the four views.
+    EXPECT_GE(counts[0], 4 * 60) << "the centre mark is hidden";
+    EXPECT_EQ(counts[1], 0) << "a true source drawn without a truth";
 }
 
 TEST_F(SnapshotTest, EmptySceneGivesAPictureOfTheGridAndNoSphere)
@@ -143,10 +163,11 @@ TEST_F(SnapshotTest, EmptySceneGivesAPictureOfTheGridAndNoSphere)
     ASSERT_EQ(picture->s(), kPictureWidth);
     ASSERT_EQ(picture->t(), kPictureHeight);
 
-    const std::vector<int> counts =
-        countColours(*picture, {{"label text", isLabelText}, {"origin sphere red", isSphereRed}});
+    const std::vector<int> counts = countColours(
+        *picture, {{"label text", isLabelText}, {"origin sphere red", isSphereRed}, {"centre", isCentreOrange}});
     EXPECT_GE(counts[0], 200) << "no grid labels or captions";
     EXPECT_EQ(counts[1], 0) << "red where there is no origin sphere";
+    EXPECT_EQ(counts[2], 0) << "a centre mark where there is no estimate";
 }
 
 TEST_F(SnapshotTest, WithoutAnEglDisplayTheRunCompletesAndExitsWithStatusTwo)

@@ -1,0 +1,74 @@
+#include "host/headless/SnapshotContent.h"
+
+#include <algorithm>
+
+namespace headless {
+namespace {
+
+const char* const kTrajectoriesLegend = "Lines: back-traced trajectories, red where at or above break-up speed.";
+const char* const kSphereLegend = "Red sphere: origin estimate, radius = its deviation.";
+const char* const kStainsLegend = "Cyan dots: stains.";
+const char* const kSourceLegend = "Green cross: true source.";
+const std::string kLegendGap = "    ";
+
+// `sentences` joined into lines of at most `lineLength` characters
+// (a longer sentence stands alone on its line).
+std::vector<std::string> wrapSentences(const std::vector<std::string>& sentences, size_t lineLength)
+{
+    std::vector<std::string> lines;
+    for (const std::string& sentence : sentences) {
+        const bool fits = !lines.empty() && lines.back().size() + kLegendGap.size() + sentence.size() <= lineLength;
+        if (fits) {
+            lines.back() += kLegendGap + sentence;
+        } else {
+            lines.push_back(sentence);
+        }
+    }
+    return lines;
+}
+
+// The legend's sentences: one per kind of thing drawn, each once.
+std::vector<std::string> legendSentences(const SnapshotContent& content)
+{
+    std::vector<std::string> sentences;
+    auto addOnce = [&sentences](const std::string& sentence) {
+        if (!sentence.empty() && std::find(sentences.begin(), sentences.end(), sentence) == sentences.end())
+            sentences.push_back(sentence);
+    };
+    if (!content.stains.empty()) addOnce(kTrajectoriesLegend);
+    for (const SnapshotDataset& dataset : content.datasets) {
+        if (dataset.estimates.empty()) continue;
+        addOnce(kSphereLegend);
+        for (const SnapshotEstimate& estimate : dataset.estimates) addOnce(estimate.legend);
+    }
+    if (!content.stains.empty()) addOnce(kStainsLegend);
+    if (!content.trueSources.empty()) addOnce(kSourceLegend);
+    return sentences;
+}
+
+} // namespace
+
+std::vector<std::string> datasetCaptions(const SnapshotContent& content, size_t maxLines)
+{
+    std::vector<std::string> lines;
+    if (maxLines == 0) return lines;
+    const size_t shown = content.datasets.size() <= maxLines ? content.datasets.size() : maxLines - 1;
+    for (size_t k = 0; k < shown; ++k) {
+        const SnapshotDataset& dataset = content.datasets[k];
+        std::string line = dataset.file + ": ";
+        if (dataset.estimates.empty()) line += "no origin estimate";
+        for (size_t e = 0; e < dataset.estimates.size(); ++e) line += (e ? "; " : "") + dataset.estimates[e].text;
+        if (!dataset.truth.empty()) line += " (" + dataset.truth + ")";
+        lines.push_back(line);
+    }
+    if (shown < content.datasets.size())
+        lines.push_back("... and " + std::to_string(content.datasets.size() - shown) + " more files");
+    return lines;
+}
+
+std::vector<std::string> legendLines(const SnapshotContent& content, size_t lineLength)
+{
+    return wrapSentences(legendSentences(content), lineLength);
+}
+
+} // namespace headless

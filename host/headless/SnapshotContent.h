@@ -1,0 +1,52 @@
+// What a snapshot shows besides the host's scene, and the words of its
+// caption strip: a line per file with its estimates, and a legend of only
+// what is drawn. The words need no renderer.
+#pragma once
+
+#include <osg/Node>
+#include <osg/Vec3d>
+#include <osg/Vec3f>
+#include <osg/Vec4f>
+#include <osg/ref_ptr>
+
+#include <string>
+#include <vector>
+
+namespace headless {
+
+// The colour of the mark at the centre of the plug-in's origin estimate.
+const osg::Vec4f kEstimateCentreColour(1.00f, 0.55f, 0.10f, 1.0f);
+
+// One estimate of a dataset's origin, named in the caption and marked at its
+// centre.
+struct SnapshotEstimate {
+    std::string text;    // what the caption says of it, e.g. the panel's origin label
+    osg::Vec3d centre;   // m, marked by a square of fixed pixel size
+    osg::Vec4f colour;   // of the mark
+    std::string legend;  // the legend's words for the mark, e.g. "Orange square: centre of the estimate"
+};
+
+// A loaded file as the caption names it.
+struct SnapshotDataset {
+    std::string file;                       // as it was loaded
+    std::vector<SnapshotEstimate> estimates; // empty: no estimate succeeded
+    std::string truth;                      // e.g. "0.004 m from the true source"; empty without a truth
+};
+
+struct SnapshotContent {
+    osg::ref_ptr<osg::Node> objects;     // the host's objects root; shown, never changed
+    std::vector<osg::Vec3f> stains;      // m, drawn as dots
+    std::vector<osg::Vec3d> trueSources; // m, drawn as crosses
+    std::vector<SnapshotDataset> datasets; // in load order, one caption line each
+};
+
+// The caption lines of the files, one per dataset: "FILE: ESTIMATE[; ESTIMATE]
+// (TRUTH)", or "FILE: no origin estimate". At most `maxLines` lines; the
+// last says how many more files there are when they do not fit.
+std::vector<std::string> datasetCaptions(const SnapshotContent& content, size_t maxLines);
+
+// The legend's sentences joined into lines of at most `lineLength`
+// characters (a longer sentence stands on a line of its own).
+std::vector<std::string> legendLines(const SnapshotContent& content, size_t lineLength);
+
+} // namespace headless

@@ -1,0 +1,126 @@
+// The words of a snapshot's strip: a line per file naming its estimates, and
+// a legend of only what the picture draws.
+#include "host/headless/SnapshotContent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using headless::SnapshotContent;
+using headless::SnapshotDataset;
+using headless::SnapshotEstimate;
+
+constexpr size_t kLineLength = 150; // characters, as the picture wraps them
+
+SnapshotEstimate specifiedEstimate()
+{
+    SnapshotEstimate estimate;
+    estimate.text = "Origin: 0.900000 0.800000 1.100000, deviation=0.003000, numIntersections:12";
+    estimate.centre = osg::Vec3d(0.9, 0.8, 1.1);
+    estimate.colour = headless::kEstimateCentreColour;
+    estimate.legend = "Orange square: centre of the origin estimate.";
+    return estimate;
+}
+
+SnapshotDataset dataset(const std::string& file, bool estimated, const std::string& truth = "")
+{
+    SnapshotDataset entry;
+    entry.file = file;
+    if (estimated) entry.estimates.push_back(specifiedEstimate());
+    entry.truth = truth;
+    return entry;
+}
+
+std::string legendOf(const SnapshotContent& content)
+{
+    std::string text;
+    for (const std::string& line : headless::legendLines(content, kLineLength)) text += line + "\n";
+    return text;
+}
+
+struct LegendCase {
+    const char* name;
+    bool stains;
+    bool truth;
+    bool estimate;
+    std::vector<const char*> present; // parts of the legend
+    std::vector<const char*> absent;
+};
+
+class SnapshotLegendTest : public ::testing::TestWithParam<LegendCase> {};
+
+TEST_P(SnapshotLegendTest, NamesOnlyWhatIsDrawn)
+{
+    const LegendCase& c = GetParam();
+    SnapshotContent content;
+    if (c.stains) content.stains.push_back(osg::Vec3f(0.0f, 0.2f, 1.2f));
+    if (c.truth) content.trueSources.push_back(osg::Vec3d(1.0, 0.2, 1.2));
+    content.datasets.push_back(dataset("wall.nfi", c.estimate));
+
+    const std::string legend = legendOf(content);
+    for (const char* part : c.present) EXPECT_NE(legend.find(part), std::string::npos) << part << " in\n" << legend;
+    for (const char* part : c.absent) EXPECT_EQ(legend.find(part), std::string::npos) << part << " in\n" << legend;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, SnapshotLegendTest,
+    ::testing::Values(
+        LegendCase{"EverythingDrawn", true, true, true,
+                   {"Lines: back-traced", "Red sphere", "Orange square", "Cyan dots", "Green cross: true source."},
+                   {}},
+        LegendCase{"NoTruthNoCross", true, false, true, {"Red sphere", "Orange square", "Cyan dots"},
+                   {"Green cross", "true source"}},
+        LegendCase{"NoEstimateNoSphereNoCentre", true, false, false, {"Lines: back-traced", "Cyan dots"},
+                   {"Red sphere", "Orange square"}},
+        LegendCase{"EmptyDatasetNothingButTheCross", false, true, false, {"Green cross"},
+                   {"Lines", "Cyan dots", "Red sphere", "Orange square"}}),
+    [](const ::testing::TestParamInfo<LegendCase>& info) { return std::string(info.param.name); });
+
+TEST(SnapshotLegend, EmptySceneHasNoLegendAndLongLegendsWrap)
+{
+    EXPECT_TRUE(headless::legendLines(SnapshotContent{}, kLineLength).empty());
+
+    SnapshotContent content;
+    content.stains.push_back(osg::Vec3f(0.0f, 0.2f, 1.2f));
+    content.trueSources.push_back(osg::Vec3d(1.0, 0.2, 1.2));
+    content.datasets.push_back(dataset("wall.nfi", true));
+    const std::vector<std::string> lines = headless::legendLines(content, kLineLength);
+    EXPECT_GE(lines.size(), 2u);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), kLineLength) << line;
+}
+
+TEST(SnapshotCaptions, OneLinePerFileWithItsEstimatesAndTruth)
+{
+    SnapshotContent content;
+    content.datasets.push_back(dataset("wall.nfi", true, "0.004 m from the true source"));
+    content.datasets.push_back(dataset("missing.nfix", false));
+    SnapshotDataset twoEstimates = dataset("corner.nfix", true);
+    SnapshotEstimate second = specifiedEstimate();
+    second.text = "fit: 0.91 0.79 1.10";
+    twoEstimates.estimates.push_back(second);
+    content.datasets.push_back(twoEstimates);
+
+    const std::vector<std::string> expected = {
+        "wall.nfi: " + specifiedEstimate().text + " (0.004 m from the true source)",
+        "missing.nfix: no origin estimate",
+        "corner.nfix: " + specifiedEstimate().text + "; fit: 0.91 0.79 1.10",
+    };
+    EXPECT_EQ(headless::datasetCaptions(content, 6), expected);
+}
+
+TEST(SnapshotCaptions, FilesBeyondTheStripAreCounted)
+{
+    SnapshotContent content;
+    for (int k = 0; k < 8; ++k) content.datasets.push_back(dataset("f" + std::to_string(k) + ".nfi", false));
+
+    const std::vector<std::string> lines = headless::datasetCaptions(content, 6);
+
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], "f4.nfi: no origin estimate");
+    EXPECT_EQ(lines[5], "... and 3 more files");
+}
+
+} // namespace
