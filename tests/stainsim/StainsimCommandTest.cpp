@@ -82,12 +82,45 @@ TEST_F(StainsimCommand, ExamplesAreWrittenIntoTheGivenDirectory)
     EXPECT_NE(result.out.find("examples/two-walls.gorixdxf: "), std::string::npos) << result.out;
 }
 
+TEST_F(StainsimCommand, ExamplesDirectoryIsMadeWhenMissing)
+{
+    const CommandResult result = run("--examples new/examples");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(scratch.pathOf("new/examples/two-walls.nfix")));
+}
+
+TEST_F(StainsimCommand, NoDropReachingASurfaceExitsWithOneAndWritesNothing)
+{
+    // A flight of at most 1 cm from a source a metre from the wall.
+    const CommandResult result = run("--drops 5 --max-path 0.01 short.nfix");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "stainsim: short.nfix: none of the 5 drops reached a surface; nothing written\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch.pathOf("short.nfix")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.pathOf("short.nfix.truth.json")));
+}
+
+TEST_F(StainsimCommand, FewerStainsThanDropsAreWarnedOf)
+{
+    // The wall is 1 m from the source: a flight of at most 1.01 m reaches it
+    // only when launched nearly straight at it.
+    const CommandResult result = run("--drops 40 --max-path 1.01 some.nfix");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const nlohmann::json truth = nlohmann::json::parse(testsupport::readFile(scratch.pathOf("some.nfix.truth.json")));
+    const int stains = static_cast<int>(truth["stains"].size());
+    ASSERT_GT(stains, 0);
+    ASSERT_LT(stains, 40) << "every drop arrived: choose a shorter --max-path";
+    EXPECT_EQ(result.err, "stainsim: some.nfix: only " + std::to_string(stains) + " of 40 drops reached a surface\n");
+}
+
 TEST_F(StainsimCommand, AFileThatCannotBeWrittenExitsWithOne)
 {
     const CommandResult result = run("no-such-directory/p.nfix");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "stainsim: cannot write no-such-directory/p.nfix\n");
-    EXPECT_EQ(run("--examples no-such-directory").exitCode, 1);
+    // A plain file stands where the directory would be made.
+    const CommandResult examples = run("--examples stainsim.out/examples");
+    EXPECT_EQ(examples.exitCode, 1);
+    EXPECT_EQ(examples.err.rfind("stainsim: cannot create stainsim.out/examples: ", 0), 0u) << examples.err;
 }
 
 TEST_F(StainsimCommand, UsageErrorsExitWithTwoAndNameTheProblem)

@@ -235,10 +235,13 @@ const char* stainsimUsage()
            "                          (default 0.1)\n"
            "  --no-truth              write no truth file\n"
            "  --examples DIR          write every bundled example and its truth into DIR\n"
+           "                          (made when missing)\n"
            "  --help                  print this text\n"
            "\n"
-           "Prints one line per file written. Exit status: 0; 1 when a file cannot be\n"
-           "written; 2 for a usage error.\n";
+           "Prints one line per file written, and a warning on standard error when fewer\n"
+           "drops than asked reached a surface. Exit status: 0; 1 when a file or DIR cannot\n"
+           "be written, or when no drop reached a surface (nothing is written then); 2 for a\n"
+           "usage error.\n";
 }
 
 } // namespace stainsim

@@ -5,10 +5,13 @@
 #include "tools/stainsim/StainsimOptions.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 constexpr int kExitCannotWrite = 1;
+constexpr int kExitNoStains = 1;
 constexpr int kExitUsage = 2;
 
 bool endsWith(const std::string& text, const std::string& ending)
@@ -29,6 +32,12 @@ void reportStains(const std::string& path, const stainsim::PatternSpec& pattern,
 
 int writeExamples(const std::string& directory)
 {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+        std::fprintf(stderr, "stainsim: cannot create %s: %s\n", directory.c_str(), error.message().c_str());
+        return kExitCannotWrite;
+    }
     for (const stainsim::BundledExample& example : stainsim::bundledExamples()) {
         const std::string path = directory + "/" + example.fileName;
         if (!stainsim::writeBundledExample(example, directory)) {
@@ -44,6 +53,12 @@ int writePattern(const stainsim::StainsimOptions& options)
 {
     const std::vector<stainsim::Stain> stains = stainsim::simulatePattern(options.pattern);
     const std::string& path = options.outputPath;
+    if (stains.empty()) {
+        // A pattern without a stain is no pattern: nothing is written.
+        std::fprintf(stderr, "stainsim: %s: none of the %d drops reached a surface; nothing written\n", path.c_str(),
+                     options.pattern.dropCount);
+        return kExitNoStains;
+    }
     const bool written = isDxfPath(path) ? stainsim::writeDxf(path, stains, options.leadLength)
                                          : stainsim::writeStainFile(path, stains);
     if (!written) {
