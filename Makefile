@@ -47,7 +47,7 @@ SECONDS ?= 300
 build-fuzz:
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DGORIX_FUZZ=ON -DGORIX_BENCHMARKS=OFF $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_DIR) -j$(JOBS) --target fuzz_nfi fuzz_nfix fuzz_dxf
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target fuzz_nfi fuzz_nfix fuzz_dxf fuzz_parse_nfi fuzz_parse_nfix fuzz_parse_dxf
 
 fuzz: build-fuzz
 	scripts/fuzz.sh $(SECONDS) $(FUZZ_DIR)

@@ -83,6 +83,9 @@ public:
     osg::ref_ptr<osg::Geode> geode;
     Gorix* dataset = nullptr;
     bool offsetPending = true;           // originSpeedOffset must be measured again
+    // 1-based line of the dataset's file that gave the stain, for the
+    // diagnostics about it; 0 for a drop not read from a file.
+    int fileLine = 0;
 
     // Running path lengths along `points` (m): entry k - 1 is the sum of the
     // lengths of segments 0 to k - 1, summed in that order in single

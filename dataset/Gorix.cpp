@@ -3,6 +3,7 @@
 #include "dataset/Gorix.h"
 
 #include "dataset/Drop.h"
+#include "io/StainFormat.h"
 #include "plugin/GorixPlugin.h"
 
 #include <osg/Material>
@@ -13,11 +14,6 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-bool endsWith(const std::string& text, const std::string& ending)
-{
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 velmora::mvTUIFloatSlider* makeSlider(const char* name, int parent, velmora::mvTUIListener* listener, float value,
                                       float minimum, float maximum, int column, int row)
@@ -147,16 +143,13 @@ void Gorix::createPanel(const std::string& fileName)
 
 void Gorix::readFile(const std::string& fileName)
 {
-    if (fileName.size() <= 4) return;
-    if (endsWith(fileName, ".nfi")) {
-        loadNFI(fileName);
-        return;
+    stain::Format format;
+    if (!stain::formatOfFileName(fileName, format)) return;
+    switch (format) {
+    case stain::Format::Nfi: loadNFI(fileName); return;
+    case stain::Format::Nfix: loadNFIX(fileName); return;
+    case stain::Format::Dxf: loadDXF(fileName); return;
     }
-    if (endsWith(fileName, ".nfix")) {
-        loadNFIX(fileName);
-        return;
-    }
-    loadDXF(fileName);
 }
 
 void Gorix::splitSides()

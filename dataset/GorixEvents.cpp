@@ -2,6 +2,7 @@
 #include "dataset/Gorix.h"
 
 #include "dataset/Drop.h"
+#include "drop/ImpactSpeedSolver.h"
 #include "plugin/GorixPlugin.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ void applyMeasuredSpeed(Drop& drop)
 {
     if (drop.hasStainSize()) drop.solveImpactSpeed();
     drop.velocity.normalize();
-    drop.velocity *= static_cast<float>(drop.impactSpeed);
+    drop.velocity *= impact::singlePrecisionSpeed(drop.impactSpeed);
 }
 
 } // namespace

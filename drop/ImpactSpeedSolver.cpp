@@ -4,8 +4,10 @@
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace impact {
 namespace {
@@ -66,8 +68,15 @@ SpeedSolution solveSpreadEquation(double sinAlpha, double stainWidth, double dia
         if (!(std::fabs(f.value) > kTolerance)) break;
     }
     solution.speed = speed;
-    solution.converged = solution.iterations < kMaxIterations && std::isfinite(speed);
+    solution.converged = solution.iterations < kMaxIterations && std::fabs(speed) <= FLT_MAX;
     return solution;
+}
+
+float singlePrecisionSpeed(double speed)
+{
+    if (speed > FLT_MAX) return std::numeric_limits<float>::infinity();
+    if (speed < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(speed);
 }
 
 } // namespace impact
@@ -84,5 +93,10 @@ void Drop::solveImpactSpeed()
     const impact::SpeedSolution solution =
         impact::solveSpreadEquation(std::sin(impactAngle), stainWidth, diameter, density, viscosity, surfaceTension);
     impactSpeed = solution.speed;
-    if (!solution.converged) std::fprintf(stderr, "Could not solve the velocity equation\n");
+    if (solution.converged) return;
+    if (fileLine > 0)
+        std::fprintf(stderr, "%s:%d: Could not solve the velocity equation\n", dataset->fileNameLabel->getName().c_str(),
+                     fileLine);
+    else
+        std::fprintf(stderr, "Could not solve the velocity equation\n");
 }

@@ -34,14 +34,22 @@ double spreadRatio(double speed, double sinAlpha, double diameter, double densit
 struct SpeedSolution {
     double speed = kStartSpeed; // m/s, the last iterate
     int iterations = 0;         // updates applied
-    bool converged = false;     // stopped before the 1000th update, at a finite speed
+    bool converged = false;     // stopped before the 1000th update, at a speed finite in single precision
 };
 
 // Solves for the impact speed from the start speed 5 m/s with the exact
 // derivative; an update that would make the speed zero or negative halves it
 // instead. Stops after the update of the first iteration whose residual was
-// within 1e-6 (so at least one update is always applied), or after 1000.
+// within 1e-6 (so at least one update is always applied), or after 1000. A
+// speed beyond the single-precision range (the drop's velocity is single
+// precision) counts as not converged, as one that is not a number does.
 SpeedSolution solveSpreadEquation(double sinAlpha, double stainWidth, double diameter, double density,
                                   double viscosity, double surfaceTension);
+
+// The speed (m/s) in single precision, for the drop's velocity. A speed
+// beyond the float range becomes the infinity of its sign (the conversion
+// itself would be undefined), one that is not a number stays so; a drop with
+// such a speed shows its stain point only.
+float singlePrecisionSpeed(double speed);
 
 } // namespace impact

@@ -5,10 +5,8 @@
 // Keywords are recognised at line starts. A vertex's coordinates are the
 // values of its groups 10, 20 and 30, read as code/value line pairs after the
 // "VERTEX" line up to a code line that is 0 or not an integer.
-#include "dataset/Drop.h"
-#include "dataset/Gorix.h"
-#include "plugin/GorixPlugin.h"
-#include "drop/ImpactSpeedSolver.h"
+#include "io/StainFileReaders.h"
+
 #include "io/LineReader.h"
 
 #include <cctype>
@@ -17,9 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace stain {
 namespace {
-
-constexpr float kDxfFloorHeight = -2.0f; // m
 
 bool startsWith(const char* line, const char* keyword) { return std::strncmp(line, keyword, std::strlen(keyword)) == 0; }
 
@@ -81,15 +78,17 @@ bool readVertex(LineReader& reader, float& lastCoordinate, osg::Vec3f& vertex)
     return true;
 }
 
-// Reads a polyline after its "POLYLINE" line up to its "SEQEND". False when the
-// file ends before the polyline is closed.
-bool readPolyline(LineReader& reader, DxfState& state, Polyline& polyline)
+// Reads a polyline after its "POLYLINE" line up to its "SEQEND"; a third or
+// later vertex adds "too many Vertices" to `file`. False when the file ends
+// before the polyline is closed.
+bool readPolyline(LineReader& reader, const std::string& name, DxfState& state, Polyline& polyline,
+                  StainFile& file)
 {
     if (!reader.next()) return false;
     for (;;) {
         if (startsWith(reader.text(), "VERTEX")) {
             if (polyline.vertexCount >= 2) {
-                std::fprintf(stderr, "too many Vertices\n");
+                file.diagnostics.push_back({name, reader.lineNumber(), "too many Vertices", false});
             } else {
                 if (!readVertex(reader, state.lastCoordinate, polyline.vertices[polyline.vertexCount])) return false;
                 ++polyline.vertexCount;
@@ -115,35 +114,24 @@ bool hasFiniteVertices(const Polyline& polyline)
     return true;
 }
 
-void reportNonFinitePolyline(const std::string& fileName, int lineNumber)
+StainRecord polylineRecord(const Polyline& polyline, char label, int line)
 {
-    std::fprintf(stderr, "%s:%d: polyline skipped: coordinates must be finite\n", fileName.c_str(), lineNumber);
-}
-
-void giveFixedStain(Drop& drop)
-{
-    drop.density = impact::kFixedDensity;
-    drop.viscosity = impact::kFixedViscosity;
-    drop.surfaceTension = impact::kFixedSurfaceTension;
-    drop.stainWidth = impact::kFixedStainWidth;
-    drop.stainVolume = impact::kFixedStainVolume;
-    drop.kappa = impact::kFixedKappa;
-    drop.impactAngle = 0.0;
-    drop.directionAngle = 0.0;
-    drop.diameter = impact::fixedDropDiameter();
+    StainRecord record;
+    record.line = line;
+    record.vertices[0] = polyline.vertices[0];
+    record.vertices[1] = polyline.vertices[1];
+    record.label = label;
+    record.position = polyline.vertices[1];
+    record.direction = polyline.vertices[0] - polyline.vertices[1];
+    record.direction.normalize();
+    return record;
 }
 
 } // namespace
 
-void Gorix::loadDXF(std::string fileName)
+void readPolylines(std::istream& in, const std::string& name, StainFile& file)
 {
-    floorHeight = kDxfFloorHeight;
-    GorixPlugin::plugin->airResistanceButton->setState(true);
-    LineReader reader(fileName);
-    if (!reader.isOpen()) {
-        reportUnopenableFile(fileName);
-        return;
-    }
+    LineReader reader(in);
     DxfState state;
     while (reader.next()) {
         if (startsWith(reader.text(), "USELINES")) {
@@ -157,20 +145,14 @@ void Gorix::loadDXF(std::string fileName)
         if (!startsWith(reader.text(), "POLYLINE")) continue;
 
         Polyline polyline;
-        if (!readPolyline(reader, state, polyline)) return;
+        if (!readPolyline(reader, name, state, polyline, file)) return;
         if (!selected(state)) continue;
         if (!hasFiniteVertices(polyline)) {
-            reportNonFinitePolyline(fileName, reader.lineNumber());
+            file.diagnostics.push_back({name, reader.lineNumber(), "polyline skipped: coordinates must be finite"});
             continue;
         }
-
-        Drop* drop = new Drop(this);
-        drop->position = polyline.vertices[1];
-        osg::Vec3f direction = polyline.vertices[0] - polyline.vertices[1];
-        direction.normalize();
-        drop->velocity = direction * velocitySlider->getValue();
-        drop->lengthLimit = lengthSlider->getValue();
-        giveFixedStain(*drop);
-        drop->buildGeometry();
+        file.stains.push_back(polylineRecord(polyline, state.letter, reader.lineNumber()));
     }
 }
+
+} // namespace stain

@@ -1,34 +1,25 @@
 #include "io/LineReader.h"
 
-#include <sys/stat.h>
+#include <streambuf>
+#include <string>
 
-#include <cerrno>
-#include <cstring>
-
-LineReader::LineReader(const std::string& fileName) : file_(std::fopen(fileName.c_str(), "r"))
-{
-    // A directory opens for reading but holds no lines; treat it as unopenable.
-    struct stat status;
-    if (file_ && fstat(fileno(file_), &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::fclose(file_);
-        file_ = nullptr;
-        errno = EISDIR;
-    }
-}
-
-LineReader::~LineReader()
-{
-    if (file_) std::fclose(file_);
-}
+namespace stain {
 
 bool LineReader::next()
 {
-    if (!file_) return false;
+    std::streambuf* buffer = in_.rdbuf();
+    if (!buffer || !in_.good()) return false;
+    using Traits = std::char_traits<char>;
     size_t length = 0;
-    int c = 0;
-    while (length < kMaxLineLength && (c = std::getc(file_)) != EOF) {
-        buffer_[length++] = static_cast<char>(c);
-        if (c == '\n') break;
+    while (length < kMaxLineLength) {
+        // A read error of the buffer ends the text as its end does.
+        const Traits::int_type c = buffer->sbumpc();
+        if (Traits::eq_int_type(c, Traits::eof())) {
+            in_.setstate(std::ios::eofbit);
+            break;
+        }
+        buffer_[length++] = Traits::to_char_type(c);
+        if (buffer_[length - 1] == '\n') break;
     }
     buffer_[length] = '\0';
     if (length == 0) return false;
@@ -37,7 +28,4 @@ bool LineReader::next()
     return true;
 }
 
-void reportUnopenableFile(const std::string& fileName)
-{
-    std::fprintf(stderr, "%s: cannot open: %s\n", fileName.c_str(), std::strerror(errno));
-}
+} // namespace stain

@@ -23,14 +23,4 @@ bool allFinite(const float* values, int count)
     return true;
 }
 
-void reportNonFiniteLine(const std::string& fileName, int lineNumber)
-{
-    std::fprintf(stderr, "%s:%d: stain line skipped: numbers must be finite\n", fileName.c_str(), lineNumber);
-}
-
-void reportSkippedLine(const std::string& fileName, int lineNumber, int count)
-{
-    std::fprintf(stderr, "%s:%d: stain line skipped: expected %d numbers\n", fileName.c_str(), lineNumber, count);
-}
-
 } // namespace stain

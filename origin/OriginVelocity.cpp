@@ -3,6 +3,7 @@
 // speed with the smallest spread ("minError").
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
+#include "drop/ImpactSpeedSolver.h"
 #include "origin/SearchProgress.h"
 #include "plugin/GorixPlugin.h"
 
@@ -151,12 +152,13 @@ void Gorix::minimumDeviationSearch()
     if (found) {
         for (Drop* drop : drops) drop->velocity *= bestSpeed;
     } else {
-        // No candidate gave a deviation: the drops go back to the speed of the
-        // slider, or for a kappa slider to their solved impact speeds.
+        // No candidate gave a deviation: measured drops go back to their own
+        // speeds (solved from the stain size, or given by an NFI file), the
+        // others to the speed of the slider.
         reportOffsetNotFound();
         for (Drop* drop : drops)
-            drop->velocity *= velocitySliderCarriesKappa ? static_cast<float>(drop->impactSpeed)
-                                                         : velocitySlider->getValue();
+            drop->velocity *= drop->measured ? impact::singlePrecisionSpeed(drop->impactSpeed)
+                                             : velocitySlider->getValue();
     }
     // For NFIX files the slider carries kappa, which a speed must not overwrite.
     if (found && !velocitySliderCarriesKappa) velocitySlider->setValue(bestSpeed);

@@ -1,10 +1,15 @@
 // The file handler records for the three stain file extensions.
 #include "plugin/GorixPlugin.h"
 
+#include "io/StainFormat.h"
+
+static_assert(stain::kFormatCount == 3, "one file handler record for every stain file extension");
+
+// In the order of the extension table, which is the order of registration.
 const velmora::FileHandler GorixPlugin::fileHandlers[3] = {
-    {nullptr, &GorixPlugin::loadStainFile, &GorixPlugin::unloadStainFile, "nfix"},
-    {nullptr, &GorixPlugin::loadStainFile, &GorixPlugin::unloadStainFile, "nfi"},
-    {nullptr, &GorixPlugin::loadStainFile, &GorixPlugin::unloadStainFile, "gorixdxf"},
+    {nullptr, &GorixPlugin::loadStainFile, &GorixPlugin::unloadStainFile, stain::kFormatExtensions[0].extension},
+    {nullptr, &GorixPlugin::loadStainFile, &GorixPlugin::unloadStainFile, stain::kFormatExtensions[1].extension},
+    {nullptr, &GorixPlugin::loadStainFile, &GorixPlugin::unloadStainFile, stain::kFormatExtensions[2].extension},
 };
 
 int GorixPlugin::loadStainFile(const char* fileName, osg::Group* parent)

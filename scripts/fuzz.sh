@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the three stain file fuzzers (NFI, NFIX, DXF) side by side, each for
-# SECONDS seconds (one core each), starting from the seed corpus under
-# tests/fuzz/corpus/<target>/.
+# Runs the stain file fuzzers side by side, each for SECONDS seconds (one core
+# each): per format (nfi, nfix, dxf) the one that drives the whole plug-in
+# (fuzz_<format>) and the one of the parser alone (fuzz_parse_<format>), both
+# starting from the seed corpus under tests/fuzz/corpus/<format>/.
 #
 #   scripts/fuzz.sh [SECONDS] [BUILD_DIR]      (make fuzz SECONDS=300)
 #
@@ -11,8 +12,9 @@
 # and each run's log in BUILD_DIR/fuzz/<target>.log; the last lines of every
 # log are printed at the end. Exits non-zero when a target found a fault.
 #
-# To keep a fault as a regression, copy its artifact into
-# tests/fuzz/regressions/<target>/. To refresh the seed corpus with what a
+# To keep a fault as a regression, copy its artifact into tests/data/regressions/
+# under a name that says what it shows, with the format's extension (.nfi,
+# .nfix, .gorixdxf); CTest replays it from there. To refresh the seed corpus with what a
 # long run found, minimise it into the source tree:
 #   BUILD_DIR/bin/fuzz_<target> -merge=1 tests/fuzz/corpus/<target> BUILD_DIR/fuzz/corpus/<target>
 set -uo pipefail
@@ -24,7 +26,7 @@ build=${2:-build-fuzz}
 # Every path handed to a target is absolute: the driver makes a scratch
 # directory its current one before the first input.
 [[ "$build" = /* ]] || build="$root/$build"
-targets=(nfi nfix dxf)
+targets=(nfi nfix dxf parse_nfi parse_nfix parse_dxf)
 
 for target in "${targets[@]}"; do
   if [[ ! -x "$build/bin/fuzz_$target" ]]; then
@@ -38,8 +40,9 @@ for target in "${targets[@]}"; do
   corpus="$build/fuzz/corpus/$target"
   artifacts="$build/fuzz/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"
+  format=${target#parse_}
   seeds=()
-  for directory in "$root/tests/fuzz/corpus/$target" "$root/tests/fuzz/regressions/$target"; do
+  for directory in "$root/tests/fuzz/corpus/$format"; do
     [[ -d "$directory" ]] && seeds+=("$directory")
   done
   # -close_fd_mask=2 silences the plug-in's diagnostics; libFuzzer and the

@@ -86,7 +86,14 @@ TEST_F(SolveImpactSpeedTest, ReadsTheFluidControlsAtEveryCallAndReportsFailure)
     drop.impactAngle = 0.0;
     testing::internal::CaptureStderr();
     drop.solveImpactSpeed();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not solve the velocity equation\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              dataset->fileNameLabel->getName() + ":1: Could not solve the velocity equation\n");
+
+    drop.fileLine = 0;
+    testing::internal::CaptureStderr();
+    drop.solveImpactSpeed();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not solve the velocity equation\n")
+        << "a drop not read from a file has no line to name";
 }
 
 } // namespace

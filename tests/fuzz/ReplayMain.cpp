@@ -1,4 +1,5 @@
-// Replays saved fuzz inputs through the same driver as the fuzz targets:
+// Replays saved fuzz inputs through the same drivers as the fuzz targets, the
+// parser alone first, then the whole plug-in:
 //   stain_file_replay FORMAT PATH...
 // FORMAT is nfi, nfix or dxf; each PATH is an input file or a directory whose
 // regular files (in name order) are inputs. A directory that does not exist
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     for (const fs::path& input : inputs) {
         std::fprintf(stderr, "replaying %s\n", input.c_str());
         const std::vector<uint8_t> bytes = readBytes(input);
+        fuzzing::parseStainBytes(format, bytes.data(), bytes.size());
         fuzzing::driveStainFile(format, bytes.data(), bytes.size());
     }
     std::printf("%zu passed, 0 failed\n", inputs.size());

@@ -4,14 +4,17 @@
 #include "plugin/GorixPlugin.h"
 #include "host/velmora/UserEvents.h"
 #include "host/velmora/VelmoraInterface.h"
+#include "io/StainFile.h"
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace fuzzing {
@@ -80,25 +83,58 @@ bool controlsLeftSince(int firstId)
     return false;
 }
 
+bool isFinite(const osg::Vec3f& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+// Lines from 1 on, never falling, for the stains and for the diagnostics that
+// name a line.
+bool inFileOrder(const stain::StainFile& file)
+{
+    int previous = 1;
+    for (const stain::StainRecord& record : file.stains) {
+        if (record.line < previous) return false;
+        previous = record.line;
+    }
+    previous = 0;
+    for (const stain::Diagnostic& diagnostic : file.diagnostics) {
+        if (diagnostic.line < previous) return false;
+        previous = diagnostic.line;
+    }
+    return true;
+}
+
 } // namespace
 
 const char* extensionOf(StainFormat format)
 {
-    switch (format) {
-    case StainFormat::Nfi: return "nfi";
-    case StainFormat::Nfix: return "nfix";
-    case StainFormat::Dxf: return "gorixdxf";
-    }
+    for (const stain::FormatExtension& entry : stain::kFormatExtensions)
+        if (entry.format == format) return entry.extension;
     return "";
 }
 
 bool formatNamed(const std::string& name, StainFormat& format)
 {
-    if (name == "nfi") format = StainFormat::Nfi;
-    else if (name == "nfix") format = StainFormat::Nfix;
-    else if (name == "dxf" || name == "gorixdxf") format = StainFormat::Dxf;
-    else return false;
-    return true;
+    for (const stain::FormatExtension& entry : stain::kFormatExtensions) {
+        if (name != entry.extension && !(name == "dxf" && entry.format == StainFormat::Dxf)) continue;
+        format = entry.format;
+        return true;
+    }
+    return false;
+}
+
+void parseStainBytes(StainFormat format, const uint8_t* data, size_t size)
+{
+    const std::string name = std::string("stains.") + extensionOf(format);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    const stain::StainFile file = stain::read(in, format, name);
+    if (file.format != format) fail("the parser changed the format");
+    if (!inFileOrder(file)) fail("stains or diagnostics out of file order");
+    for (const stain::Diagnostic& diagnostic : file.diagnostics)
+        if (diagnostic.file != name || diagnostic.text.empty()) fail("a diagnostic without its file or text");
+    for (const stain::StainRecord& record : file.stains) {
+        if (!isFinite(record.position) || !isFinite(record.direction)) fail("a stain that is not finite");
+        if (format == StainFormat::Nfix && !(record.width > 0.0 && record.volume > 0.0))
+            fail("an NFIX stain without a positive width and volume");
+    }
 }
 
 void driveStainFile(StainFormat format, const uint8_t* data, size_t size)

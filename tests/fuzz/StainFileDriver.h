@@ -2,13 +2,15 @@
 // fuzz targets and for the replay of their corpus.
 #pragma once
 
+#include "io/StainFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace fuzzing {
 
-enum class StainFormat { Nfi, Nfix, Dxf };
+using StainFormat = stain::Format;
 
 // The extension the host's file manager hands to the format's reader: "nfi",
 // "nfix" or "gorixdxf".
@@ -17,6 +19,13 @@ const char* extensionOf(StainFormat format);
 // The format whose extension is `name` ("nfi", "nfix", "dxf" or "gorixdxf");
 // false for any other name.
 bool formatNamed(const std::string& name, StainFormat& format);
+
+// Parses one input with the format's parser alone (stain::read, no plug-in)
+// and aborts with a message on stderr when the records break what the
+// parser promises: stains and diagnostics in file order, every diagnostic
+// naming the file, every stain at a finite position with a finite direction,
+// NFIX stains with a width and a volume above zero.
+void parseStainBytes(StainFormat format, const uint8_t* data, size_t size);
 
 // Runs one input as a user session would:
 //  1. enters the scratch directory (made once per process, removed at exit);

@@ -3,7 +3,8 @@
 // (with the row's own actions on it), and once more with a later change of the
 // good file's length slider. Each run must end normally within its CPU-time
 // limit and memory bound, the bad file must get its row's diagnostics and
-// drops, and the good dataset must read exactly as when it is loaded alone,
+// drops (a row without diagnostics: nothing at all on stderr for it), and the
+// good dataset must read exactly as when it is loaded alone,
 // before and after the event.
 #include "tests/support/HeadlessRun.h"
 #include "tools/stainsim/PatternSimulator.h"
@@ -49,7 +50,7 @@ struct BadFileRow {
     Kind kind;
     std::string (*content)(); // Kind::Text only
     std::vector<std::string> actions; // after the load; "{file}" stands for the bad file's path
-    std::vector<Diagnostic> diagnostics; // empty: no stderr line names the bad file
+    std::vector<Diagnostic> diagnostics; // empty: the bad file adds nothing to stderr (see badFileErr)
     int drops;            // drops of the bad dataset after the actions
     const char* gets;     // what the input gets, in words
 };
@@ -66,6 +67,24 @@ size_t occurrences(const std::string& text, const std::string& part)
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
+}
+
+// What the host wrote to stderr for the bad file, the second one loaded: the
+// lines after its dataset's "Gorix::Gorix" up to the plug-in's farewell,
+// without the origin reports ("Origin: ...") that its panel events print by
+// design.
+std::string badFileErr(const std::string& err)
+{
+    const std::string created = "Gorix::Gorix\n";
+    const size_t first = err.find(created);
+    const size_t second = first == std::string::npos ? first : err.find(created, first + created.size());
+    if (second == std::string::npos) return "(no second dataset in stderr)";
+    const size_t end = err.rfind("GorixPlugin::~GorixPlugin\n");
+    std::istringstream lines(err.substr(second + created.size(), end == std::string::npos ? end : end - second - created.size()));
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Origin: ", 0) != 0) kept += line + "\n";
+    return kept;
 }
 
 std::string slurp(const fs::path& path)
@@ -220,6 +239,17 @@ std::string skippedNfi(int line) { return "{file}:" + std::to_string(line) + ": 
 std::string skippedNfix(int line) { return "{file}:" + std::to_string(line) + ": stain line skipped: expected 8 numbers"; }
 std::string notFinite(int line) { return "{file}:" + std::to_string(line) + ": stain line skipped: numbers must be finite"; }
 
+// The six stain lines (2 to 7) of a simulated one-wall NFIX file, each named once.
+std::vector<Diagnostic> eachStainLine(const std::string& text)
+{
+    std::vector<Diagnostic> diagnostics;
+    for (int line = 2; line <= 7; ++line) diagnostics.push_back({"{file}:" + std::to_string(line) + ": " + text, 1});
+    diagnostics.push_back({text, 6});
+    return diagnostics;
+}
+std::vector<Diagnostic> notPositive() { return eachStainLine("stain line skipped: width and volume must be positive"); }
+std::vector<Diagnostic> unsolved() { return eachStainLine("Could not solve the velocity equation"); }
+
 const std::vector<BadFileRow>& badFileRows()
 {
     static const std::vector<BadFileRow> rows = {
@@ -260,24 +290,23 @@ const std::vector<BadFileRow>& badFileRows()
         {"NonFiniteVertex", "non-finite-vertex.gorixdxf", Kind::Regression, nullptr, {},
          {{"polyline skipped: coordinates must be finite", 2}}, 1,
          "polylines with a nan or an inf coordinate skipped, each with the line of its SEQEND"},
-        {"ZeroWidths", "zero-widths.nfix", Kind::Text, zeroWidths, {}, {}, 6,
-         "accepted as read (no range test): the solver settles on a speed near 0, no diagnostic"},
-        {"NegativeWidths", "negative-widths.nfix", Kind::Text, negativeWidths, {},
-         {{"Could not solve the velocity equation", 0}}, 6,
-         "accepted as read; the solver's message for every stain it cannot solve"},
-        {"ZeroVolumes", "zero-volumes.nfix", Kind::Text, zeroVolumes, {}, {}, 6,
-         "accepted as read; a zero drop diameter gives speeds that are not numbers, no trajectory, "
-         "no diagnostic"},
-        {"NegativeVolumes", "negative-volumes.nfix", Kind::Text, negativeVolumes, {}, {}, 6,
-         "accepted as read; the diameter of a negative volume is not a number, no trajectory, no diagnostic"},
-        {"ZeroViscosity", "viscosity-0.nfix", Kind::Text, goodNfix, {"--set", "{file}:viscosityEdit=0"}, {}, 6,
-         "the panel takes it; speeds re-solved with it, no diagnostic"},
+        {"ZeroWidths", "zero-widths.nfix", Kind::Text, zeroWidths, {}, notPositive(), 0,
+         "no drop can have made a stain without width: every stain line skipped with its line number"},
+        {"NegativeWidths", "negative-widths.nfix", Kind::Text, negativeWidths, {}, notPositive(), 0,
+         "every stain line skipped with its line number"},
+        {"ZeroVolumes", "zero-volumes.nfix", Kind::Text, zeroVolumes, {}, notPositive(), 0,
+         "no drop can have made a stain without volume: every stain line skipped with its line number"},
+        {"NegativeVolumes", "negative-volumes.nfix", Kind::Text, negativeVolumes, {}, notPositive(), 0,
+         "every stain line skipped with its line number"},
+        {"ZeroViscosity", "viscosity-0.nfix", Kind::Text, goodNfix, {"--set", "{file}:viscosityEdit=0"},
+         unsolved(), 6, "the panel takes it; the speeds re-solved with it fail, each message naming its stain"},
         {"NegativeViscosity", "viscosity-neg.nfix", Kind::Text, goodNfix, {"--set", "{file}:viscosityEdit=-0.005"},
-         {}, 6, "the panel takes it; speeds re-solved with it"},
+         unsolved(), 6, "the panel takes it; the speeds re-solved with it fail, each message naming its stain"},
         {"ZeroSurfaceTension", "tension-0.nfix", Kind::Text, goodNfix, {"--set", "{file}:surfaceTensionEdit=0"},
-         {}, 6, "the panel takes it; a break-up speed of 0 stalls every trajectory at the 100,000-point cap"},
+         unsolved(), 6, "the panel takes it; the speeds re-solved with it fail, each message naming its stain"},
         {"NegativeSurfaceTension", "tension-neg.nfix", Kind::Text, goodNfix,
-         {"--set", "{file}:surfaceTensionEdit=-0.06"}, {}, 6, "the panel takes it; speeds re-solved with it"},
+         {"--set", "{file}:surfaceTensionEdit=-0.06"}, unsolved(), 6,
+         "the panel takes it; the speeds re-solved with it fail, each message naming its stain"},
         {"FarStainNfi", "far.nfi", Kind::Text, farStainNfi, {}, {}, 6,
          "a stain 1e6 m away is kept and traced like the others"},
         {"FarStainNfix", "far.nfix", Kind::Text, farStainNfix, {}, {}, 6,
@@ -391,7 +420,7 @@ TEST_P(BadFileTableTest, GetsItsDiagnosticsAndLeavesTheGoodDatasetAnswering)
     EXPECT_EQ(bad["file"], badFile);
     EXPECT_EQ(static_cast<int>(bad["drops"].size()), expectedDrops(row));
     if (row.diagnostics.empty()) {
-        EXPECT_EQ(loaded.err.find(badFile), std::string::npos) << loaded.err.substr(0, 2000);
+        EXPECT_EQ(badFileErr(loaded.err), "") << loaded.err.substr(0, 2000);
     }
     for (const Diagnostic& diagnostic : row.diagnostics) {
         const std::string text = replaceAll(diagnostic.text, "{file}", badFile);

@@ -1,5 +1,5 @@
 // libFuzzer entry point of one stain file reader; the format is chosen at
-// build time (GORIX_FUZZ_FORMAT names a fuzzing::StainFormat).
+// build time (GORIX_FUZZ_FORMAT names a stain::Format).
 #include "tests/fuzz/StainFileDriver.h"
 
 #include <cstddef>

@@ -1,0 +1,132 @@
+// The readers of a dataset (Gorix::loadNFI, loadNFIX and loadDXF): the file
+// parsed into stain records (io/StainFile.h), the panel and the plug-in's
+// toggles set as the format asks, one drop made of every record, and the
+// diagnostics of the reading printed in file order between the drops.
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "io/StainFile.h"
+#include "plugin/GorixPlugin.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+constexpr float kDxfFloorHeight = -2.0f; // m
+
+void printDiagnostic(const stain::Diagnostic& diagnostic)
+{
+    std::fputs(stain::formatDiagnostic(diagnostic).c_str(), stderr);
+}
+
+// Opens and parses the file; false, with the reason printed, when it cannot
+// be opened.
+bool readStainFile(const std::string& fileName, stain::Format format, stain::StainFile& file)
+{
+    std::ifstream in;
+    stain::Diagnostic failure;
+    if (!stain::openStainFile(fileName, in, failure)) {
+        printDiagnostic(failure);
+        return false;
+    }
+    file = stain::read(in, format, fileName);
+    return true;
+}
+
+// Calls `makeDrop` for every stain of the file in file order and prints each
+// diagnostic before the first stain of a later line, so that the reading's
+// lines and those of the drops (the solver's) stand in the order of the file.
+template <typename MakeDrop>
+void makeDrops(const stain::StainFile& file, MakeDrop makeDrop)
+{
+    size_t next = 0;
+    for (const stain::StainRecord& stain : file.stains) {
+        for (; next < file.diagnostics.size() && file.diagnostics[next].line <= stain.line; ++next)
+            printDiagnostic(file.diagnostics[next]);
+        makeDrop(stain);
+    }
+    for (; next < file.diagnostics.size(); ++next) printDiagnostic(file.diagnostics[next]);
+}
+
+// The fixed drop of the stains that carry no measured size (NFI, DXF): its
+// fluid and diameter, so that air drag and the break-up speed are defined.
+void giveFixedDrop(Drop& drop)
+{
+    drop.density = impact::kFixedDensity;
+    drop.viscosity = impact::kFixedViscosity;
+    drop.surfaceTension = impact::kFixedSurfaceTension;
+    drop.kappa = impact::kFixedKappa;
+    drop.diameter = impact::fixedDropDiameter();
+}
+
+} // namespace
+
+void Gorix::loadNFI(std::string fileName)
+{
+    floorHeight = 0.0f;
+    stain::StainFile file;
+    if (!readStainFile(fileName, stain::Format::Nfi, file)) return;
+    makeDrops(file, [this](const stain::StainRecord& stain) {
+        Drop* drop = new Drop(this);
+        drop->fileLine = stain.line;
+        drop->position = stain.position;
+        drop->velocity = stain.direction * stain.speed;
+        drop->lengthLimit = lengthSlider->getValue();
+        drop->measured = true;
+        drop->impactAngle = stain.impactAngle;
+        drop->directionAngle = stain.directionAngle;
+        drop->impactSpeed = stain.speed;
+        giveFixedDrop(*drop);
+        drop->buildGeometry();
+    });
+}
+
+void Gorix::loadNFIX(std::string fileName)
+{
+    floorHeight = 0.0f;
+    GorixPlugin::plugin->originTypeButton->setState(true);
+    velocityLabel->setLabel("Kappa");
+    velocitySlider->setMin(0.05f);
+    velocitySlider->setMax(0.3f);
+    velocitySlider->setValue(0.15f);
+    velocitySliderCarriesKappa = true;
+
+    stain::StainFile file;
+    if (!readStainFile(fileName, stain::Format::Nfix, file)) return;
+    makeDrops(file, [this](const stain::StainRecord& stain) {
+        Drop* drop = new Drop(this);
+        drop->fileLine = stain.line;
+        drop->position = stain.position;
+        drop->impactAngle = stain.impactAngle;
+        drop->directionAngle = stain.directionAngle;
+        drop->stainWidth = stain.width;
+        drop->stainVolume = stain.volume;
+        drop->measured = true;
+        drop->solveImpactSpeed();
+        drop->velocity = stain.direction * impact::singlePrecisionSpeed(drop->impactSpeed);
+        drop->lengthLimit = lengthSlider->getValue();
+        drop->buildGeometry();
+    });
+}
+
+void Gorix::loadDXF(std::string fileName)
+{
+    floorHeight = kDxfFloorHeight;
+    GorixPlugin::plugin->airResistanceButton->setState(true);
+    stain::StainFile file;
+    if (!readStainFile(fileName, stain::Format::Dxf, file)) return;
+    makeDrops(file, [this](const stain::StainRecord& stain) {
+        Drop* drop = new Drop(this);
+        drop->fileLine = stain.line;
+        drop->position = stain.position;
+        drop->velocity = stain.direction * velocitySlider->getValue();
+        drop->lengthLimit = lengthSlider->getValue();
+        giveFixedDrop(*drop);
+        drop->stainWidth = impact::kFixedStainWidth;
+        drop->stainVolume = impact::kFixedStainVolume;
+        drop->impactAngle = 0.0;
+        drop->directionAngle = 0.0;
+        drop->buildGeometry();
+    });
+}
