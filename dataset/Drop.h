@@ -34,6 +34,23 @@ public:
     // Recomputes `points`, `pointColors` (and `pointVelocities` while
     // `recordVelocities` is set) by stepping the flight back from the stain.
     void updateTrajectory();
+
+    // What a trajectory update reads from the plug-in's toggles and the
+    // dataset's panel.
+    struct TrajectoryControls {
+        bool ignoreUpward = false;
+        bool airResistance = true;
+        osg::Vec4f lineColor;
+        float floorHeight = 0.0f; // m
+    };
+    // The controls as they stand; read on the host's thread.
+    TrajectoryControls trajectoryControls() const;
+    // updateTrajectory() in two halves. The first fills the drop's own arrays
+    // from `controls` and calls nothing of the host or the scene, so that the
+    // drops of a dataset can be traced side by side; the second hands the
+    // arrays to the line geometry, on the host's thread.
+    void traceTrajectory(const TrajectoryControls& controls);
+    void showTrajectory(const TrajectoryControls& controls);
     // Solves `diameter` and `impactSpeed` from the stain's width, volume and
     // impact angle and the dataset's fluid controls. Does not touch `velocity`.
     void solveImpactSpeed();
@@ -98,6 +115,8 @@ public:
 
 private:
     void attachArrays();
+    // An upward flight while "Ignore upward" is on: no trajectory at all.
+    bool leftWithoutTrajectory(const TrajectoryControls& controls) const;
 
     // Counted references to what the drop points at; pointVelocities in
     // particular is held by nothing in the scene graph.

@@ -45,6 +45,9 @@ public:
     // Tries origin speeds from 3.5 to 21.5 m/s in steps of 0.05 and keeps the
     // one whose origin estimate has the smallest deviation.
     void minimumDeviationSearch();
+    // Recomputes every drop's trajectory (the drops side by side on the
+    // plug-in's worker pool), then shows them in drop order.
+    void updateAllTrajectories();
 
     velmora::mvTUIFloatSlider* velocitySlider = nullptr;       // m/s start speed, or kappa for NFIX files
     velmora::mvTUILabel* velocityLabel = nullptr;
@@ -91,13 +94,12 @@ private:
     // Sets the range of originVelocitySlider from velocitySlider and the
     // largest origin-speed offset of the drops.
     void updateOriginVelocityRange();
-    void updateAllTrajectories();
     void computeOriginIfEnabled();
     void reportOrigin() const;
 
-    // Intersection points of the last estimate; kept between calls so that
-    // its storage is reused.
-    std::vector<osg::Vec3f> intersectionPoints_;
+    // Intersection points of the last estimate, one row per first drop of
+    // the pairs; kept between calls so that their storage is reused.
+    std::vector<std::vector<osg::Vec3f>> rowPoints_;
     // Unit velocity directions of the drops during an all-to-all estimate,
     // one per drop; kept between calls so that its storage is reused.
     std::vector<osg::Vec3f> unitDirections_;

@@ -79,7 +79,11 @@ void Gorix::updateOriginVelocityRange()
 
 void Gorix::updateAllTrajectories()
 {
-    for (Drop* drop : drops) drop->updateTrajectory();
+    if (drops.empty()) return;
+    const Drop::TrajectoryControls controls = drops.front()->trajectoryControls();
+    GorixPlugin::plugin->workerPool->forEach(drops.size(),
+                                             [&](size_t k, int) { drops[k]->traceTrajectory(controls); });
+    for (Drop* drop : drops) drop->showTrajectory(controls);
 }
 
 void Gorix::computeOriginIfEnabled()

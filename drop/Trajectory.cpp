@@ -98,7 +98,30 @@ size_t firstNotANumber(const std::vector<float>& sums)
 
 } // namespace
 
+Drop::TrajectoryControls Drop::trajectoryControls() const
+{
+    const GorixPlugin& plugin = *GorixPlugin::plugin;
+    TrajectoryControls controls;
+    controls.ignoreUpward = plugin.ignoreUpwardButton->getState();
+    controls.airResistance = plugin.airResistanceButton->getState();
+    controls.lineColor = lineColorOf(*dataset);
+    controls.floorHeight = dataset->floorHeight;
+    return controls;
+}
+
+bool Drop::leftWithoutTrajectory(const TrajectoryControls& controls) const
+{
+    return velocity.z() > 0.0f && controls.ignoreUpward;
+}
+
 void Drop::updateTrajectory()
+{
+    const TrajectoryControls controls = trajectoryControls();
+    traceTrajectory(controls);
+    showTrajectory(controls);
+}
+
+void Drop::traceTrajectory(const TrajectoryControls& controls)
 {
     points->clear();
     pointColors->clear();
@@ -107,42 +130,44 @@ void Drop::updateTrajectory()
     firstNonFiniteLength = 0;
 
     const float startSpeed = velocity.length();
-    const GorixPlugin& plugin = *GorixPlugin::plugin;
-    if (velocity.z() > 0.0f && plugin.ignoreUpwardButton->getState()) {
-        drawArrays->setCount(0);
-        attachArrays();
-        return;
-    }
+    if (leftWithoutTrajectory(controls)) return;
 
     const float dt = static_cast<float>(flight::kStartStepLength / static_cast<double>(startSpeed));
     const double breakUpSpeed = flight::breakUpSpeed(surfaceTension, diameter);
-    const osg::Vec4f lineColor = lineColorOf(*dataset);
+    const osg::Vec4f& lineColor = controls.lineColor;
 
     pointColors->push_back(startSpeed >= breakUpSpeed ? kBreakUpColor : lineColor);
     if (recordVelocities) pointVelocities->push_back(velocity);
     points->push_back(position);
 
-    const bool airResistance = plugin.airResistanceButton->getState();
     // A drop at rest, or with a speed that is not a number, has no time step: it shows its stain only.
     const bool hasTimeStep = startSpeed > 0.0f && std::isfinite(startSpeed);
     if (lengthLimit > 0.0f && hasTimeStep) {
         Flight flight;
         flight.dt = dt;
-        flight.airResistance = airResistance;
+        flight.airResistance = controls.airResistance;
         flight.diameter = diameter;
         flight.density = density;
         flight.breakUpSpeed = breakUpSpeed;
-        flight.floorHeight = dataset->floorHeight;
+        flight.floorHeight = controls.floorHeight;
         flight.lengthLimit = lengthLimit;
         flight.lineColor = lineColor;
         flyBack(flight, position, velocity, recordVelocities, *points, *pointColors, *pointVelocities,
                 cumulativeLengths);
     }
     firstNonFiniteLength = firstNotANumber(cumulativeLengths);
+    recordVelocities = false;
+}
 
+void Drop::showTrajectory(const TrajectoryControls& controls)
+{
+    if (leftWithoutTrajectory(controls)) {
+        drawArrays->setCount(0);
+        attachArrays();
+        return;
+    }
     drawArrays->setCount(static_cast<GLsizei>(points->size()));
     points->dirty();
     pointColors->dirty();
     attachArrays();
-    recordVelocities = false;
 }

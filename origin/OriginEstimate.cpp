@@ -35,29 +35,31 @@ float angleThreshold(const velmora::mvTUIEditFloatField& angleEdit)
     return static_cast<float>(static_cast<double>(angleEdit.getValue()) * kPi / 180.0);
 }
 
-// Sample standard deviation (m) of the points about `mean`: squared distances
-// in single precision, summed in double. A single point has no spread: 0.
-double sampleDeviation(const std::vector<osg::Vec3f>& points, const osg::Vec3f& mean)
+// Sample standard deviation (m) of the points of every row, in row order,
+// about `mean`: squared distances in single precision, summed in double. A
+// single point has no spread: 0.
+double sampleDeviation(const std::vector<std::vector<osg::Vec3f>>& rows, size_t rowCount, int count,
+                       const osg::Vec3f& mean)
 {
-    if (points.size() < 2) return 0.0;
+    if (count < 2) return 0.0;
     double sum = 0.0;
-    for (const osg::Vec3f& p : points) {
-        const float dx = p.x() - mean.x();
-        const float dy = p.y() - mean.y();
-        const float dz = p.z() - mean.z();
-        sum += static_cast<double>(dx * dx + dy * dy + dz * dz);
+    for (size_t row = 0; row < rowCount; ++row) {
+        for (const osg::Vec3f& p : rows[row]) {
+            const float dx = p.x() - mean.x();
+            const float dy = p.y() - mean.y();
+            const float dz = p.z() - mean.z();
+            sum += static_cast<double>(dx * dx + dy * dy + dz * dz);
+        }
     }
-    return std::sqrt(sum / static_cast<double>(points.size() - 1));
+    return std::sqrt(sum / static_cast<double>(count - 1));
 }
 
-// Refines the seed on the trajectories and collects the point when the search
+// Refines the seed on the trajectories and keeps the point when the search
 // succeeds with a distance above 0.
-void collectIntersection(const Drop& a, const Drop& b, osg::Vec3f seed, std::vector<osg::Vec3f>& points,
-                         osg::Vec3f& sum)
+void collectIntersection(const Drop& a, const Drop& b, osg::Vec3f seed, std::vector<osg::Vec3f>& points)
 {
     if (!(a.trajectoryIntersection(b, seed) > 0.0f)) return;
     points.push_back(seed);
-    sum += seed;
 }
 
 // The unit direction of every drop's velocity (unchanged when of length 0),
@@ -68,43 +70,71 @@ void fillUnitDirections(const std::vector<Drop*>& drops, std::vector<osg::Vec3f>
     for (const Drop* drop : drops) directions.push_back(unitOrUnchanged(drop->velocity));
 }
 
+// The points of the pairs (A, B) of one row, all to all: A the drop `a`, B
+// every other drop in list order whose direction is more than `threshold`
+// (radians) away from A's.
+void searchAllToAllRow(const std::vector<Drop*>& drops, const std::vector<osg::Vec3f>& unitDirections,
+                       float threshold, size_t a, std::vector<osg::Vec3f>& points)
+{
+    const osg::Vec3f& uA = unitDirections[a];
+    for (size_t b = 0; b < drops.size(); ++b) {
+        if (a == b) continue;
+        const osg::Vec3f& uB = unitDirections[b];
+        const float cosine = uA * uB;
+        if (!(std::acos(cosine) > threshold)) continue;
+        collectIntersection(*drops[a], *drops[b], seedPoint(drops[a]->position, uA, drops[b]->position, uB), points);
+    }
+}
+
+// The points of the pairs (A, B) of one row, side against side: A the upper
+// drop `a`, B every lower drop in list order.
+void searchSidesRow(const Drop& a, const std::vector<Drop*>& lowerDrops, std::vector<osg::Vec3f>& points)
+{
+    for (const Drop* b : lowerDrops)
+        collectIntersection(a, *b, seedPoint(a.position, a.velocity, b->position, b->velocity), points);
+}
+
 } // namespace
 
 void Gorix::computeOrigin()
 {
     const GorixPlugin& plugin = *GorixPlugin::plugin;
-    intersectionPoints_.clear();
-    osg::Vec3f sum(0.0f, 0.0f, 0.0f);
+    WorkerPool& pool = *plugin.workerPool;
 
+    // One row of pairs per first drop A; the rows are searched in any order,
+    // each into its own slot, and their points taken in row order.
+    size_t rowCount = 0;
     if (plugin.allToAllButton->getState()) {
         const float threshold = angleThreshold(*plugin.angleEdit);
         if (drops.empty()) return;
         fillUnitDirections(drops, unitDirections_);
-        for (size_t a = 0; a < drops.size(); ++a) {
-            const osg::Vec3f& uA = unitDirections_[a];
-            for (size_t b = 0; b < drops.size(); ++b) {
-                if (a == b) continue;
-                const osg::Vec3f& uB = unitDirections_[b];
-                const float cosine = uA * uB;
-                if (!(std::acos(cosine) > threshold)) continue;
-                collectIntersection(*drops[a], *drops[b], seedPoint(drops[a]->position, uA, drops[b]->position, uB),
-                                    intersectionPoints_, sum);
-            }
-        }
+        rowCount = drops.size();
+        if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
+        pool.forEach(rowCount, [&](size_t a, int) {
+            rowPoints_[a].clear();
+            searchAllToAllRow(drops, unitDirections_, threshold, a, rowPoints_[a]);
+        });
     } else {
         if (upperHalfDrops.empty()) return;
-        for (const Drop* a : upperHalfDrops)
-            for (const Drop* b : lowerHalfDrops)
-                collectIntersection(*a, *b, seedPoint(a->position, a->velocity, b->position, b->velocity),
-                                    intersectionPoints_, sum);
+        rowCount = upperHalfDrops.size();
+        if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
+        pool.forEach(rowCount, [&](size_t a, int) {
+            rowPoints_[a].clear();
+            searchSidesRow(*upperHalfDrops[a], lowerHalfDrops, rowPoints_[a]);
+        });
     }
 
-    const int count = static_cast<int>(intersectionPoints_.size());
+    osg::Vec3f sum(0.0f, 0.0f, 0.0f);
+    int count = 0;
+    for (size_t row = 0; row < rowCount; ++row) {
+        for (const osg::Vec3f& point : rowPoints_[row]) sum += point;
+        count += static_cast<int>(rowPoints_[row].size());
+    }
     if (count == 0) return;
 
     const float n = static_cast<float>(count);
     const osg::Vec3f mean(sum.x() / n, sum.y() / n, sum.z() / n);
-    standardDeviation = sampleDeviation(intersectionPoints_, mean);
+    standardDeviation = sampleDeviation(rowPoints_, rowCount, count, mean);
 
     originSphere->setRadius(static_cast<float>(standardDeviation));
     originDrawable->build(); // the drawn sphere takes the new radius

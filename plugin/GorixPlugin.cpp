@@ -12,6 +12,10 @@ GorixPlugin::GorixPlugin() : velmora::mvVRPlugin("Gorix"), velmora::mvTUIListene
     std::fprintf(stderr, "GorixPlugin::GorixPlugin\n");
     plugin = this;
 
+    std::string threadProblem;
+    workerPool = std::make_unique<WorkerPool>(threads::lanesFromEnvironment(threadProblem));
+    if (!threadProblem.empty()) std::fprintf(stderr, "%s\n", threadProblem.c_str());
+
     trajectoriesGroup = new osg::Group;
     trajectoriesGroup->setName("Gorix_Trajectories");
 
@@ -77,6 +81,7 @@ GorixPlugin::~GorixPlugin()
     delete writeResultsButton;
     delete originVelocityEdit;
     delete tab;
+    workerPool = nullptr; // joins the worker threads
 
     velmora::sylk->getObjectsRoot()->removeChild(trajectoriesGroup.get());
     trajectoriesGroup = nullptr;
@@ -105,7 +110,7 @@ void GorixPlugin::tabletValueEvent(velmora::mvTUIElement* element)
 void GorixPlugin::recomputeAllDatasets()
 {
     for (auto& [name, dataset] : datasetsByName) {
-        for (Drop* drop : dataset->drops) drop->updateTrajectory();
+        dataset->updateAllTrajectories();
         if (originTypeButton->getState()) dataset->computeOrigin();
     }
 }

@@ -4,9 +4,11 @@
 
 #include "host/velmora/VelmoraInterface.h"
 #include "origin/SearchProgress.h"
+#include "origin/WorkerPool.h"
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 class Gorix;
@@ -60,6 +62,11 @@ public:
     std::map<std::string, Gorix*> datasetsByName;
     // Every live dataset in load order; owning.
     std::list<Gorix*> datasets;
+    // The threads that share the pair searches, trajectory updates and
+    // candidate speeds of an event: as many lanes as GORIX_THREADS asks for
+    // when the plug-in is created, one (no thread at all) by default. Never
+    // null while the plug-in lives.
+    std::unique_ptr<WorkerPool> workerPool;
 
     // For a host beyond the tablet: the file the last "wrteResults" wrote, as
     // opened (relative to the current directory); empty before the first and

@@ -33,6 +33,15 @@ bool parseSet(const std::string& argument, Action& action, std::string& error)
     return true;
 }
 
+// A thread count: a whole number of decimal digits, at most three of them.
+bool isThreadCount(const std::string& text)
+{
+    if (text.empty() || text.size() > 3) return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 } // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error)
@@ -82,6 +91,12 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
             if (!takeValue(options.scenePath)) return false;
         } else if (argument == "--snapshot") {
             if (!takeValue(options.snapshotPath)) return false;
+        } else if (argument == "--threads") {
+            if (!takeValue(options.threads)) return false;
+            if (!isThreadCount(options.threads)) {
+                error = "--threads needs a whole number (0: one per core), got '" + options.threads + "'";
+                return false;
+            }
         } else if (argument.size() > 1 && argument[0] == '-' && argument[1] == '-') {
             error = "unknown option " + argument;
             return false;
@@ -130,6 +145,8 @@ const char* usageText()
            "                            the side, from the front and in perspective, with metre grids,\n"
            "                            the stains, the trajectories, the origin spheres and the\n"
            "                            true sources\n"
+           "  --threads N               worker threads for the plug-in (sets GORIX_THREADS before\n"
+           "                            it loads): 1 none, the default; 0 one per core\n"
            "  --tab                     at the end, print the tab: row, column, kind, text, value\n"
            "  --json                    at the end, print the state as JSON instead of label lines\n"
            "  --help                    print this text\n"

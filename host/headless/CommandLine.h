@@ -22,6 +22,7 @@ struct Options {
     std::vector<std::string> truthFiles;
     std::string scenePath;
     std::string snapshotPath;
+    std::string threads; // --threads: GORIX_THREADS for the plug-in; empty: left as it is
     bool printTab = false;
     bool printJson = false;
     bool help = false;

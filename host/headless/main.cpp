@@ -13,6 +13,7 @@
 #include "plugin/GorixPlugin.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -144,6 +145,9 @@ int main(int argc, char** argv)
         std::fputs(headless::usageText(), stdout);
         return 0;
     }
+
+    // The plug-in reads its thread count from the environment when it loads.
+    if (!options.threads.empty()) setenv("GORIX_THREADS", options.threads.c_str(), 1);
 
     headless::HostSession session;
     const std::string modulePath = options.pluginPath.empty() ? headless::defaultPluginPath() : options.pluginPath;
