@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace bench {
 
@@ -28,6 +29,30 @@ const testsupport::ScratchDirectory& scratch()
 {
     static const testsupport::ScratchDirectory directory;
     return directory;
+}
+
+int threadedLanes()
+{
+    const char* text = std::getenv("GORIX_THREADS");
+    std::string problem;
+    const int lanes = threads::lanesFromText(text ? text : "0", std::thread::hardware_concurrency(), problem);
+    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+    return lanes;
+}
+
+std::vector<int64_t> laneArguments()
+{
+    static const int threaded = threadedLanes();
+    if (threaded == 1) return {1};
+    return {1, threaded};
+}
+
+void useLanes(int64_t lanes)
+{
+    GorixPlugin& shell = plugin();
+    if (shell.workerPool->laneCount() == lanes) return;
+    shell.workerPool = nullptr; // joins the old threads first
+    shell.workerPool = std::make_unique<WorkerPool>(static_cast<int>(lanes));
 }
 
 void setToggles(const GlobalToggles& toggles)

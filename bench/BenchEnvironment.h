@@ -7,7 +7,9 @@
 #include "plugin/GorixPlugin.h"
 #include "tests/support/PluginFixture.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -15,6 +17,17 @@ namespace bench {
 GorixPlugin& plugin();
 // The run's scratch directory, removed at exit.
 const testsupport::ScratchDirectory& scratch();
+
+// The thread count of the threaded figures: GORIX_THREADS read as the
+// plug-in reads it, except that unset means one thread per core.
+int threadedLanes();
+// The thread counts every threaded figure is reported for: 1 and
+// threadedLanes() (once when they are the same).
+std::vector<int64_t> laneArguments();
+// Gives the run's plug-in a worker pool of `lanes` threads, a new one only
+// when the count changes (the plug-in makes its pool once; a benchmark run
+// changes it between benchmarks, never inside one).
+void useLanes(int64_t lanes);
 
 // Sets the plug-in's global toggles the way a benchmark needs them.
 struct GlobalToggles {

@@ -22,9 +22,10 @@ double pairsVisited(const Gorix& dataset, bool allToAll)
     return static_cast<double>(dataset.upperHalfDrops.size()) * static_cast<double>(dataset.lowerHalfDrops.size());
 }
 
-// Arguments: drops, all to all (0/1), format (0 NFIX, 1 DXF).
+// Arguments: drops, all to all (0/1), format (0 NFIX, 1 DXF), threads.
 void ComputeOrigin(benchmark::State& state)
 {
+    bench::useLanes(state.range(3));
     const bool allToAll = state.range(1) != 0;
     const bench::LoadedDataset dataset = bench::loadOneWallPattern(
         static_cast<int>(state.range(0)), bench::patternExtension(state.range(2)), {true, allToAll, true});
@@ -42,8 +43,8 @@ void ComputeOrigin(benchmark::State& state)
     state.counters["per_pair"] = bench::timePerItem(pairs);
 }
 BENCHMARK(ComputeOrigin)
-    ->ArgNames({"drops", "all_to_all", "dxf"})
-    ->ArgsProduct({{20, 50, 100, 200, 500}, {1, 0}, {0, 1}})
+    ->ArgNames({"drops", "all_to_all", "dxf", "threads"})
+    ->ArgsProduct({{20, 50, 100, 200, 500}, {1, 0}, {0, 1}, bench::laneArguments()})
     ->Unit(benchmark::kMillisecond);
 
 // One pair's closest approach on trajectories of about 100 points: every

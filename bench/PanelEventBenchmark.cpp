@@ -11,22 +11,20 @@
 
 namespace {
 
-// Arguments: drops, format (0 NFIX, 1 DXF). The slider swings between two
-// lengths near its default of 2 m.
-void LengthSliderEvent(benchmark::State& state)
+// Swings a slider of the dataset between two values, one event per
+// iteration, and reports the event's time in frames.
+void swingSlider(benchmark::State& state, const bench::LoadedDataset& dataset, velmora::mvTUIFloatSlider* slider,
+                 const char* const (&values)[2])
 {
-    const bench::LoadedDataset dataset = bench::loadOneWallPattern(
-        static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
-    const char* const lengths[2] = {"2.05", "2"};
     int next = 0;
     double seconds = 0.0;
     bench::QuietStandardError quiet; // the origin line of every event
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const bool delivered = velmora::deliverValueChange(dataset->lengthSlider, lengths[next]);
+        const bool delivered = velmora::deliverValueChange(slider, values[next]);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!delivered) {
-            state.SkipWithError("the length slider took no value");
+            state.SkipWithError("the slider took no value");
             break;
         }
         next = 1 - next;
@@ -34,15 +32,42 @@ void LengthSliderEvent(benchmark::State& state)
     }
     state.counters["frames"] = bench::perIteration(seconds / bench::kFrameSeconds);
 }
+
+// Arguments: drops, format (0 NFIX, 1 DXF), threads. The slider swings
+// between two lengths near its default of 2 m.
+void LengthSliderEvent(benchmark::State& state)
+{
+    bench::useLanes(state.range(2));
+    const bench::LoadedDataset dataset = bench::loadOneWallPattern(
+        static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
+    const char* const lengths[2] = {"2.05", "2"};
+    swingSlider(state, dataset, dataset->lengthSlider, lengths);
+}
 BENCHMARK(LengthSliderEvent)
-    ->ArgNames({"drops", "dxf"})
-    ->ArgsProduct({{50, 100, 500}, {0, 1}})
+    ->ArgNames({"drops", "dxf", "threads"})
+    ->ArgsProduct({{50, 100, 500}, {0, 1}, bench::laneArguments()})
     ->Unit(benchmark::kMillisecond);
 
-// Argument: drops of a DXF pattern, whose speeds the search is for. Every
-// search starts from a freshly loaded dataset.
+// Arguments as LengthSliderEvent. The velocity slider (kappa for NFIX)
+// swings near its default, so that every trajectory is new at every event.
+void SpeedSliderEvent(benchmark::State& state)
+{
+    bench::useLanes(state.range(2));
+    const bench::LoadedDataset dataset = bench::loadOneWallPattern(
+        static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
+    const char* const speeds[2] = {"6.05", "6"};
+    swingSlider(state, dataset, dataset->velocitySlider, speeds);
+}
+BENCHMARK(SpeedSliderEvent)
+    ->ArgNames({"drops", "dxf", "threads"})
+    ->ArgsProduct({{100, 500}, {0, 1}, bench::laneArguments()})
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: drops of a DXF pattern, whose speeds the search is for;
+// threads. Every search starts from a freshly loaded dataset.
 void MinErrorSearch(benchmark::State& state)
 {
+    bench::useLanes(state.range(1));
     bench::QuietStandardError quiet; // "origin velocity not found" lines
     for (auto _ : state) {
         state.PauseTiming();
@@ -57,6 +82,10 @@ void MinErrorSearch(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(MinErrorSearch)->ArgName("drops")->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(MinErrorSearch)
+    ->ArgNames({"drops", "threads"})
+    ->ArgsProduct({{50, 100}, bench::laneArguments()})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace

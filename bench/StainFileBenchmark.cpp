@@ -101,6 +101,7 @@ BENCHMARK(ReadStainFile)
 // by the counter at_10000_s (time per pair × 10^8).
 void FirstOriginEstimate(benchmark::State& state)
 {
+    bench::useLanes(state.range(2));
     const long format = state.range(1);
     const std::string& path = patternFile(static_cast<int>(state.range(0)), format);
     bench::setToggles({true, true, true});
@@ -120,8 +121,8 @@ void FirstOriginEstimate(benchmark::State& state)
     state.counters["at_10000_s"] = bench::timePerItem(pairs / 1e8);
 }
 BENCHMARK(FirstOriginEstimate)
-    ->ArgNames({"stains", "format"})
-    ->ArgsProduct({{1000}, {kNfix, kDxf}})
+    ->ArgNames({"stains", "format", "threads"})
+    ->ArgsProduct({{1000}, {kNfix, kDxf}, bench::laneArguments()})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -1,0 +1,81 @@
+// The worker pool: every item of a loop run exactly once on a lane of its
+// own, the loop over only when every item is, and the thread count read from
+// GORIX_THREADS.
+#include "origin/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+
+class WorkerPoolLanes : public ::testing::TestWithParam<int> {};
+
+TEST_P(WorkerPoolLanes, RunsEveryItemOnceOnALaneOfItsPoolAndReturnsWhenAllAreDone)
+{
+    WorkerPool pool(GetParam());
+    ASSERT_EQ(pool.laneCount(), GetParam() < 1 ? 1 : GetParam());
+    // Loops of different sizes one after another on the same threads, also
+    // loops with fewer items than lanes and with none.
+    for (size_t itemCount : {0u, 1u, 3u, 1000u, 7u, 20000u}) {
+        std::vector<int> runs(itemCount, 0);
+        std::vector<int> lanes(itemCount, -1);
+        pool.forEach(itemCount, [&](size_t item, int lane) {
+            ++runs[item];
+            lanes[item] = lane;
+        });
+        for (size_t item = 0; item < itemCount; ++item) {
+            ASSERT_EQ(runs[item], 1) << "item " << item << " of " << itemCount;
+            ASSERT_GE(lanes[item], 0);
+            ASSERT_LT(lanes[item], pool.laneCount());
+        }
+    }
+}
+
+TEST_P(WorkerPoolLanes, CallsOfOneLaneNeverOverlap)
+{
+    WorkerPool pool(GetParam());
+    std::vector<std::atomic<int>> inside(static_cast<size_t>(pool.laneCount()));
+    std::atomic<int> overlaps{0};
+    std::vector<long> perLaneSums(static_cast<size_t>(pool.laneCount()), 0);
+    pool.forEach(5000, [&](size_t item, int lane) {
+        if (inside[static_cast<size_t>(lane)].fetch_add(1) != 0) ++overlaps;
+        perLaneSums[static_cast<size_t>(lane)] += static_cast<long>(item); // the lane's own slot
+        inside[static_cast<size_t>(lane)].fetch_sub(1);
+    });
+    EXPECT_EQ(overlaps.load(), 0);
+    long total = 0;
+    for (long sum : perLaneSums) total += sum;
+    EXPECT_EQ(total, 4999L * 5000L / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(LaneCounts, WorkerPoolLanes, ::testing::Values(0, 1, 2, 8, 15));
+
+TEST(ThreadCountText, GivesTheLanesItNamesAndOneForAnythingElse)
+{
+    struct Case {
+        const char* text;
+        unsigned cores;
+        int lanes;
+        bool problem;
+    };
+    const Case cases[] = {
+        {nullptr, 8, 1, false}, {"", 8, 1, false},     {"1", 8, 1, false},     {"2", 8, 2, false},
+        {"8", 2, 8, false},     {"0", 15, 15, false},  {"0", 0, 1, false},     {"0", 1000, threads::kMaxLanes, false},
+        {"256", 8, 256, false}, {"257", 8, 1, true},   {"-2", 8, 1, true},     {"abc", 8, 1, true},
+        {"4x", 8, 1, true},     {" 4", 8, 1, true},    {"99999999999999999999", 8, 1, true},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        const std::string shown = c.text ? c.text : "(unset)";
+        EXPECT_EQ(threads::lanesFromText(c.text, c.cores, problem), c.lanes) << shown;
+        EXPECT_EQ(!problem.empty(), c.problem) << shown << ": " << problem;
+        if (c.problem) {
+            EXPECT_NE(problem.find(std::string("GORIX_THREADS=") + c.text), std::string::npos) << problem;
+        }
+    }
+}
+
+} // namespace
