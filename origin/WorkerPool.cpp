@@ -19,11 +19,22 @@ WorkerPool::~WorkerPool()
     for (std::thread& worker : workers_) worker.join();
 }
 
-void WorkerPool::drain(Task task, void* context, size_t itemCount, int lane)
+void WorkerPool::drain(uint32_t loop, Task task, void* context, size_t itemCount, int lane)
 {
-    for (size_t item = nextItem_.fetch_add(1, std::memory_order_relaxed); item < itemCount;
-         item = nextItem_.fetch_add(1, std::memory_order_relaxed))
+    uint64_t next = nextItem_.load(std::memory_order_acquire);
+    for (;;) {
+        if (static_cast<uint32_t>(next >> 32) != loop) return;
+        const size_t item = static_cast<uint32_t>(next);
+        if (item >= itemCount) return;
+        if (!nextItem_.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
         task(context, item, lane);
+        if (itemsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == itemCount) {
+            // The lock orders the notice after the caller's test of the count.
+            std::lock_guard<std::mutex> lock(mutex_);
+            workDone_.notify_one();
+        }
+        next = nextItem_.load(std::memory_order_acquire);
+    }
 }
 
 void WorkerPool::run(size_t itemCount, Task task, void* context)
@@ -33,39 +44,39 @@ void WorkerPool::run(size_t itemCount, Task task, void* context)
         for (size_t item = 0; item < itemCount; ++item) task(context, item, 0);
         return;
     }
+    assert(itemCount <= UINT32_MAX && "a loop of the pool has fewer than 2^32 items");
+    uint32_t loop = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        assert(busyWorkers_ == 0 && "a loop of the pool runs inside another");
+        loop = ++loop_;
         task_ = task;
         context_ = context;
         itemCount_ = itemCount;
-        nextItem_.store(0, std::memory_order_relaxed);
-        busyWorkers_ = static_cast<int>(workers_.size());
-        ++generation_;
+        itemsDone_.store(0, std::memory_order_relaxed);
+        nextItem_.store(static_cast<uint64_t>(loop) << 32, std::memory_order_release);
     }
     workAvailable_.notify_all();
-    drain(task, context, itemCount, 0);
-    // Every worker reports back, also one that found no item left, so that
-    // none still holds the loop's task when this returns.
+    drain(loop, task, context, itemCount, 0);
+    // Workers that were slow to wake find nothing left and touch nothing of
+    // this loop; the items in progress are waited for.
     std::unique_lock<std::mutex> lock(mutex_);
-    workDone_.wait(lock, [this] { return busyWorkers_ == 0; });
+    workDone_.wait(lock, [&] { return itemsDone_.load(std::memory_order_acquire) == itemCount; });
 }
 
 void WorkerPool::workerLoop(int lane)
 {
-    unsigned long seen = 0;
+    uint32_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        workAvailable_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        workAvailable_.wait(lock, [&] { return stopping_ || loop_ != seen; });
         if (stopping_) return;
-        seen = generation_;
+        seen = loop_;
         const Task task = task_;
         void* const context = context_;
         const size_t itemCount = itemCount_;
         lock.unlock();
-        drain(task, context, itemCount, lane);
+        drain(seen, task, context, itemCount, lane);
         lock.lock();
-        if (--busyWorkers_ == 0) workDone_.notify_one();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,21 +47,24 @@ private:
 
     void run(size_t itemCount, Task task, void* context);
     void workerLoop(int lane);
-    // Runs items until none is left.
-    void drain(Task task, void* context, size_t itemCount, int lane);
+    // Runs items of loop `loop` until none is left or another loop has begun.
+    void drain(uint32_t loop, Task task, void* context, size_t itemCount, int lane);
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable workAvailable_;
     std::condition_variable workDone_;
-    // The loop being run, guarded by mutex_.
+    // The loop being handed out, guarded by mutex_.
     Task task_ = nullptr;
     void* context_ = nullptr;
     size_t itemCount_ = 0;
-    unsigned long generation_ = 0; // counts the loops handed out
-    int busyWorkers_ = 0;          // workers that have not finished the current loop
+    uint32_t loop_ = 0; // counts the loops handed out
     bool stopping_ = false;
-    std::atomic<size_t> nextItem_{0};
+    // The loop's number in the high half, its next item in the low half: an
+    // item is taken only together with the number of its loop, so that a
+    // worker that wakes late never takes an item of a later loop for its own.
+    std::atomic<uint64_t> nextItem_{0};
+    std::atomic<size_t> itemsDone_{0};
 };
 
 namespace threads {

@@ -1,10 +1,10 @@
 // Every output of velmora-headless — the JSON state, the diagnostics, the
 // results file and the exported scene with every trajectory — is the same
 // byte for byte whatever the number of worker threads.
-#include "HeadlessRun.h"
-#include "PluginFixture.h"
-#include "PatternSimulator.h"
-#include "StainFileWriter.h"
+#include "tests/support/HeadlessRun.h"
+#include "tests/support/PluginFixture.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 

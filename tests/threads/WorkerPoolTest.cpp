@@ -51,6 +51,26 @@ TEST_P(WorkerPoolLanes, CallsOfOneLaneNeverOverlap)
     EXPECT_EQ(total, 4999L * 5000L / 2);
 }
 
+TEST_P(WorkerPoolLanes, ManyShortLoopsInARowEachRunOnlyTheirOwnItems)
+{
+    // Workers that wake after their loop has ended must not take an item of
+    // the next one for their own: each loop counts into storage that ends
+    // with it.
+    WorkerPool pool(GetParam());
+    for (int loop = 0; loop < 3000; ++loop) {
+        const size_t itemCount = static_cast<size_t>(1 + loop % 4);
+        std::vector<int> runs(itemCount, 0);
+        const int tag = loop;
+        std::atomic<int> wrongTag{0};
+        pool.forEach(itemCount, [&, tag](size_t item, int) {
+            if (tag != loop) ++wrongTag;
+            ++runs[item];
+        });
+        ASSERT_EQ(wrongTag.load(), 0);
+        for (size_t item = 0; item < itemCount; ++item) ASSERT_EQ(runs[item], 1) << "loop " << loop;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LaneCounts, WorkerPoolLanes, ::testing::Values(0, 1, 2, 8, 15));
 
 TEST(ThreadCountText, GivesTheLanesItNamesAndOneForAnythingElse)
