@@ -27,6 +27,14 @@ struct RunOutputs {
     std::map<std::string, std::string> files; // every file the run wrote: the results file, the scene
 };
 
+// `text` with every occurrence of `directory` replaced by "RUN".
+std::string withoutDirectory(std::string text, const std::string& directory)
+{
+    for (size_t at = text.find(directory); at != std::string::npos; at = text.find(directory, at))
+        text.replace(at, directory.size(), "RUN");
+    return text;
+}
+
 // Runs the headless host on `arguments` with `threads` worker threads in a
 // directory of its own, ending with the results file, the scene and --json.
 RunOutputs runWithThreads(const std::vector<std::string>& arguments, int threads, const std::string& directory)
@@ -40,7 +48,8 @@ RunOutputs runWithThreads(const std::vector<std::string>& arguments, int threads
     RunOutputs outputs;
     outputs.exitCode = run.exitCode;
     outputs.json = run.out;
-    outputs.diagnostics = run.err;
+    // The host names the files it wrote by their paths, which differ by run.
+    outputs.diagnostics = withoutDirectory(run.err, runDirectory);
     for (const auto& entry : std::filesystem::directory_iterator(runDirectory))
         outputs.files[entry.path().filename().string()] = readFile(entry.path().string());
     return outputs;
@@ -104,7 +113,9 @@ std::vector<std::string> panelEvents(const std::vector<std::string>& files)
 {
     std::vector<std::string> events;
     for (const std::string& file : files) {
-        events.insert(events.end(), {"--set", file + ":length=1.5", "--set", file + ":velocity=7"});
+        // The velocity slider of an NFIX panel carries kappa.
+        const bool kappa = file.size() > 5 && file.compare(file.size() - 5, 5, ".nfix") == 0;
+        events.insert(events.end(), {"--set", file + ":length=1.5", "--set", file + (kappa ? ":velocity=0.2" : ":velocity=7")});
         events.insert(events.end(), {"--set", file + ":originVelocity=9", "--set", file + ":viscosityEdit=0.004"});
     }
     events.insert(events.end(), {"--set", "angleEdit=12", "--set", "originVelocity=11"});
