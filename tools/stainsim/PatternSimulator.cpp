@@ -4,6 +4,7 @@
 
 #include "drop/FlightPhysics.h"
 #include "drop/ImpactSpeedSolver.h"
+#include "tools/stainsim/StainAngles.h"
 
 #include <algorithm>
 #include <cassert>
@@ -214,43 +215,6 @@ std::optional<Impact> flyToSurface(const PatternSpec& pattern, const osg::Vec3d&
         state = next;
     }
     return std::nullopt;
-}
-
-// Turns a direction about the vertical axis by theta (radians), the way the
-// stain readers turn a stain's frame: (cos θ dx + sin θ dy, -sin θ dx + cos θ dy, dz).
-osg::Vec3d turnAboutVertical(const osg::Vec3d& d, double theta)
-{
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-    return osg::Vec3d(c * d.x() + s * d.y(), -s * d.x() + c * d.y(), d.z());
-}
-
-// Back-flight direction in a stain's own frame: (sin α, -sin β cos α, -cos β cos α).
-osg::Vec3d inFrameDirection(double alpha, double beta)
-{
-    return osg::Vec3d(std::sin(alpha), -std::sin(beta) * std::cos(alpha), -std::cos(beta) * std::cos(alpha));
-}
-
-struct StainAngles {
-    double alpha; // radians
-    double beta;  // radians
-    double theta; // radians
-};
-
-// Angles of a wall stain whose back-flight direction is the unit `u`: the
-// frame is turned so that its normal +x lies along the wall's normal.
-StainAngles wallAngles(const osg::Vec3d& u, const osg::Vec3d& normal)
-{
-    const double theta = std::atan2(-normal.y(), normal.x());
-    const osg::Vec3d d = turnAboutVertical(u, -theta);
-    return {std::asin(std::clamp(d.x(), -1.0, 1.0)), std::atan2(-d.y(), -d.z()), theta};
-}
-
-// Angles of a floor stain in the tilted frame of "flat" stains: with β = 0 the
-// direction is (cos θ cos α, -sin θ cos α, sin α).
-StainAngles floorAngles(const osg::Vec3d& u)
-{
-    return {std::asin(std::clamp(u.z(), -1.0, 1.0)), 0.0, std::atan2(-u.y(), u.x())};
 }
 
 // Records the stain of an impact: true angles and width, then the measuring

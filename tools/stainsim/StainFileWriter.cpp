@@ -1,60 +1,19 @@
 // The stain files of a simulated pattern (NFIX, NFI, DXF) and its truth file.
 #include "tools/stainsim/StainFileWriter.h"
 
+#include "tools/stainsim/OutputFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 namespace stainsim {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kLabelHeight = 0.02; // m, height of the DXF surface labels
-
-// Removes a partly written stain file; anything that is not a regular file
-// (a device, a pipe) is left alone.
-void removePartialFile(const std::string& path)
-{
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-}
-
-// A text file written in one go: every print goes through it, and finish()
-// tells whether all of it reached the disk. An unfinished or failed file is
-// removed, so no partial stain file is left behind.
-class OutputFile {
-public:
-    explicit OutputFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "w")) {}
-    ~OutputFile()
-    {
-        if (!file_) return;
-        std::fclose(file_);
-        removePartialFile(path_);
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    bool isOpen() const { return file_ != nullptr; }
-    std::FILE* get() const { return file_; }
-    // Closes the file; false (and the file removed) when a write or the close failed.
-    bool finish()
-    {
-        if (!file_) return false;
-        const bool written = std::ferror(file_) == 0;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (written && closed) return true;
-        removePartialFile(path_);
-        return false;
-    }
-
-private:
-    std::string path_;
-    std::FILE* file_;
-};
 
 bool endsWith(const std::string& text, const std::string& ending)
 {
@@ -178,11 +137,11 @@ nlohmann::json surfacesJson(const std::vector<Surface>& surfaces)
 
 } // namespace
 
-bool writeNfix(const std::string& path, const std::vector<Stain>& stains)
+bool writeNfix(const std::string& path, const std::vector<Stain>& stains, const char* origin)
 {
     OutputFile file(path);
     if (!file.isOpen()) return false;
-    std::fprintf(file.get(), "# simulated stains: volume, width (mm), alpha, beta, theta (degrees), x, y, z (m)\n");
+    std::fprintf(file.get(), "# %s: volume, width (mm), alpha, beta, theta (degrees), x, y, z (m)\n", origin);
     for (const Stain& stain : stains)
         if (!stain.onFloor) writeNfixLine(file.get(), stain);
     const bool hasFloorStains = std::any_of(stains.begin(), stains.end(), [](const Stain& s) { return s.onFloor; });

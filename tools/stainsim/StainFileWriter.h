@@ -11,10 +11,12 @@ namespace stainsim {
 // NFIX: "volume width α β θ x y z" per stain; floor stains after a "# flat"
 // comment line. False when the file cannot be written.
 //
-// A first comment line names the columns. Wall stains are written first, in
+// A first comment line, "# ORIGIN: volume, width (mm), ...", says where the
+// stains come from and names the columns. Wall stains are written first, in
 // the order given, then the floor stains: the "# flat" line switches every
-// later line to the floor frame. No other line holds the word "flat".
-bool writeNfix(const std::string& path, const std::vector<Stain>& stains);
+// later line to the floor frame. No other line holds the word "flat" (nor
+// may `origin`).
+bool writeNfix(const std::string& path, const std::vector<Stain>& stains, const char* origin = "simulated stains");
 // NFI: "speed α β θ x y z", θ in radians.
 //
 // NFI lines have no floor frame and no comments: a floor stain is written with

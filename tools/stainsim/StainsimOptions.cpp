@@ -172,7 +172,7 @@ bool parseStainsimOptions(int argc, const char* const* argv, StainsimOptions& op
             if (!parseNumbers(value, 2, numbers)) return badValue();
             (argument == "--speed" ? raw.speeds : raw.diameters) = numbers;
         } else if (argument == "--fixed-diameter" || argument == "--angle-noise" || argument == "--width-noise" ||
-                   argument == "--max-path" || argument == "--lead") {
+                   argument == "--max-path" || argument == "--lead" || argument == "--scale") {
             if (!takeValue()) return false;
             if (!parseNumber(value, number)) return badValue();
             if (argument == "--fixed-diameter") raw.fixedDiameter = number;
@@ -181,6 +181,11 @@ bool parseStainsimOptions(int argc, const char* const* argv, StainsimOptions& op
             if (argument == "--max-path") raw.maxPath = number;
             if (argument == "--lead" && !(number > 0.0)) return badValue();
             if (argument == "--lead") options.leadLength = number;
+            if (argument == "--scale" && !(number > 0.0)) return badValue();
+            if (argument == "--scale") options.pixelsPerMetre = number;
+        } else if (argument == "--table" || argument == "--imagej-table") {
+            if (!takeValue()) return false;
+            (argument == "--table" ? options.tablePath : options.imageJTablePath) = value;
         } else if (argument == "--examples") {
             if (!takeValue()) return false;
             options.examplesDirectory = value;
@@ -234,11 +239,19 @@ const char* stainsimUsage()
            "  --lead L                DXF: first polyline vertex L m back along the flight\n"
            "                          (default 0.1)\n"
            "  --no-truth              write no truth file\n"
+           "  --table T.csv           also write the stains as a stain table for stainimport:\n"
+           "                          id, surface, x, y, width, length (m), gamma (degrees,\n"
+           "                          the direction of travel), volume (microlitres)\n"
+           "  --imagej-table T.csv    also write them as ImageJ's ellipse fit measures them on\n"
+           "                          a photograph of each surface: X, Y, Major, Minor\n"
+           "                          (pixels, Y downward), Angle (the axis, 0 to 180 degrees)\n"
+           "  --scale PX_PER_M        pixels per metre of the ImageJ table (default 5000)\n"
            "  --examples DIR          write every bundled example and its truth into DIR\n"
            "                          (made when missing)\n"
            "  --help                  print this text\n"
            "\n"
-           "Prints one line per file written, and a warning on standard error when fewer\n"
+           "Prints one line per file written (for a table with the stainimport options that\n"
+           "place its surfaces in the room), and a warning on standard error when fewer\n"
            "drops than asked reached a surface. Exit status: 0; 1 when a file or DIR cannot\n"
            "be written, or when no drop reached a surface (nothing is written then); 2 for a\n"
            "usage error.\n";

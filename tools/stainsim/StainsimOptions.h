@@ -14,6 +14,9 @@ struct StainsimOptions {
     std::string examplesDirectory; // --examples DIR: write the bundled examples there instead
     double leadLength = 0.1;       // m, DXF: first vertex back along the flight
     bool writeTruthFile = true;    // OUT.truth.json beside the stain file
+    std::string tablePath;         // --table: the stains also as a stain table (metres)
+    std::string imageJTablePath;   // --imagej-table: the stains also as an ImageJ result table
+    double pixelsPerMetre = 5000.0; // --scale, of the ImageJ table
     bool help = false;
 };
 

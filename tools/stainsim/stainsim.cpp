@@ -2,6 +2,7 @@
 // files, with their truth beside them, and writes the bundled examples again.
 #include "tools/stainsim/BundledExamples.h"
 #include "tools/stainsim/StainFileWriter.h"
+#include "tools/stainsim/StainTableWriter.h"
 #include "tools/stainsim/StainsimOptions.h"
 
 #include <cstdio>
@@ -49,6 +50,33 @@ int writeExamples(const std::string& directory)
     return 0;
 }
 
+// The tables asked for beside the stain file, each with the stainimport
+// options that read it back. False when one cannot be written.
+bool writeTables(const stainsim::StainsimOptions& options, const std::vector<stainsim::Stain>& stains)
+{
+    const std::vector<stainsim::SurfaceFrame> frames = stainsim::patternFrames(options.pattern);
+    const std::string& table = options.tablePath;
+    if (!table.empty()) {
+        if (!stainsim::writeStainTable(table, stains, frames)) {
+            std::fprintf(stderr, "stainsim: cannot write %s\n", table.c_str());
+            return false;
+        }
+        std::printf("%s: stain table; stainimport %s %s OUT\n", table.c_str(),
+                    stainsim::surfaceOptionsFor(frames).c_str(), table.c_str());
+    }
+    const std::string& imageJ = options.imageJTablePath;
+    if (!imageJ.empty()) {
+        const std::vector<stainsim::SurfaceFrame> images = stainsim::imageFrames(stains, frames);
+        if (!stainsim::writeImageJTable(imageJ, stains, images, options.pixelsPerMetre)) {
+            std::fprintf(stderr, "stainsim: cannot write %s\n", imageJ.c_str());
+            return false;
+        }
+        std::printf("%s: ImageJ table; stainimport --scale %.9g %s %s OUT\n", imageJ.c_str(), options.pixelsPerMetre,
+                    stainsim::surfaceOptionsFor(images).c_str(), imageJ.c_str());
+    }
+    return true;
+}
+
 int writePattern(const stainsim::StainsimOptions& options)
 {
     const std::vector<stainsim::Stain> stains = stainsim::simulatePattern(options.pattern);
@@ -71,7 +99,7 @@ int writePattern(const stainsim::StainsimOptions& options)
         return kExitCannotWrite;
     }
     reportStains(path, options.pattern, stains.size());
-    return 0;
+    return writeTables(options, stains) ? 0 : kExitCannotWrite;
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+#include "tools/stainimport/ReplacingWrite.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+namespace stainimport {
+namespace {
+
+constexpr int kNameAttempts = 100; // temporary names tried before giving up
+
+// Creates a new empty file "PATH.tmp.PID.N" with the permissions a new file
+// gets; its name, or "" when none could be made.
+std::string createTemporaryBeside(const std::string& path)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) return "";
+    }
+    return "";
+}
+
+bool isReplaceable(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    return !error && status.type() == std::filesystem::file_type::regular;
+}
+
+} // namespace
+
+bool writeReplacing(const std::string& path, const std::function<bool(const std::string&)>& write)
+{
+    if (path.empty() || !isReplaceable(path)) return false;
+    const std::string temporary = createTemporaryBeside(path);
+    if (temporary.empty()) return false;
+    if (write(temporary) && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
+} // namespace stainimport

@@ -1,0 +1,321 @@
+#include "tools/stainimport/StainTable.h"
+
+#include "tools/stainsim/StainTableColumns.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace stainimport {
+namespace {
+
+namespace c = stainsim::columns;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kMaxGammaDegrees = 360.0;
+constexpr double kMaxImageJAngleDegrees = 180.0;
+constexpr double kMaxAlphaDegrees = 90.0;
+
+double degrees(double radians) { return radians * 180.0 / kPi; }
+
+std::string lowerCase(std::string text)
+{
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto isSpace = [](char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; };
+    const auto first = std::find_if_not(text.begin(), text.end(), isSpace);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+// A field without the spaces around it and without enclosing double quotes
+// (a doubled quote inside them stands for one).
+std::string fieldText(const std::string& raw)
+{
+    std::string text = trimmed(raw);
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return text;
+    std::string unquoted;
+    for (size_t k = 1; k + 1 < text.size(); ++k) {
+        unquoted += text[k];
+        if (text[k] == '"' && text[k + 1] == '"') ++k;
+    }
+    return unquoted;
+}
+
+std::vector<std::string> splitFields(const std::string& line, char separator)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t at = line.find(separator); at != std::string::npos; at = line.find(separator, start)) {
+        fields.push_back(fieldText(line.substr(start, at - start)));
+        start = at + 1;
+    }
+    fields.push_back(fieldText(line.substr(start)));
+    return fields;
+}
+
+char separatorOf(const std::string& header)
+{
+    if (header.find('\t') != std::string::npos) return '\t';
+    if (header.find(',') != std::string::npos) return ',';
+    if (header.find(';') != std::string::npos) return ';';
+    return ',';
+}
+
+// The lines of a text, without their line breaks (LF or CR LF).
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    if (!lines.empty() && lines.front().compare(0, 3, "\xEF\xBB\xBF") == 0) lines.front().erase(0, 3);
+    return lines;
+}
+
+bool isSkippedLine(const std::string& line)
+{
+    const std::string text = trimmed(line);
+    return text.empty() || text[0] == '#';
+}
+
+// Index of the header line, or the count of lines when there is none.
+size_t headerIndex(const std::vector<std::string>& lines)
+{
+    size_t k = 0;
+    while (k < lines.size() && isSkippedLine(lines[k])) ++k;
+    return k;
+}
+
+// Where each column of interest is, by its name in lower case; the header's
+// own spelling for messages.
+struct Column {
+    int index = -1;
+    std::string name;
+    bool present() const { return index >= 0; }
+};
+
+struct Columns {
+    Column x, y, width, length, gamma, alpha, surface, id, volume;
+};
+
+Column findColumn(const std::vector<std::string>& header, const char* name)
+{
+    const std::string wanted = lowerCase(name);
+    for (size_t k = 0; k < header.size(); ++k)
+        if (lowerCase(header[k]) == wanted) return Column{static_cast<int>(k), header[k]};
+    return Column{-1, name};
+}
+
+Columns findColumns(const std::vector<std::string>& header, TableKind kind)
+{
+    const bool imageJ = kind == TableKind::ImageJ;
+    Columns found;
+    found.x = findColumn(header, c::kX);
+    found.y = findColumn(header, c::kY);
+    found.width = findColumn(header, imageJ ? c::kImageJMinor : c::kWidth);
+    found.length = findColumn(header, imageJ ? c::kImageJMajor : c::kLength);
+    found.gamma = findColumn(header, imageJ ? c::kImageJAngle : c::kGamma);
+    found.alpha = findColumn(header, c::kAlpha);
+    found.surface = findColumn(header, c::kSurface);
+    found.id = findColumn(header, c::kId);
+    found.volume = findColumn(header, c::kVolume);
+    return found;
+}
+
+// The first of the kind's columns that the header lacks, or null.
+const Column* missingColumn(const Columns& columns)
+{
+    for (const Column* column : {&columns.x, &columns.y, &columns.width, &columns.length, &columns.gamma})
+        if (!column->present()) return column;
+    return nullptr;
+}
+
+std::string cellOf(const std::vector<std::string>& fields, const Column& column)
+{
+    if (!column.present() || column.index >= static_cast<int>(fields.size())) return "";
+    return fields[static_cast<size_t>(column.index)];
+}
+
+// A finite number that fills the whole text.
+bool parseNumber(const std::string& text, double& value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+std::string numberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// Reads the numbers of one row; each reading fails with the reason of its row.
+class RowReader {
+public:
+    explicit RowReader(const std::vector<std::string>& fields) : fields_(fields) {}
+
+    // The column's number; empty with `reason` set when it is missing or unreadable.
+    std::optional<double> number(const Column& column)
+    {
+        const std::string cell = cellOf(fields_, column);
+        double value = 0.0;
+        if (parseNumber(cell, value)) return value;
+        reason = cell.empty() ? "missing number in column '" + column.name + "'"
+                              : "'" + cell + "' in column '" + column.name + "' is not a number";
+        return std::nullopt;
+    }
+    // An optional column's number: `fallback` when the cell is empty or absent.
+    std::optional<double> numberOr(const Column& column, double fallback)
+    {
+        if (cellOf(fields_, column).empty()) return fallback;
+        return number(column);
+    }
+    std::string text(const Column& column) const { return cellOf(fields_, column); }
+
+    std::string reason;
+
+private:
+    const std::vector<std::string>& fields_;
+};
+
+// The surface a row names; -1 with `reason` when the name is unknown.
+int surfaceIndex(const std::string& name, const std::vector<std::string>& names, std::string& reason)
+{
+    if (name.empty()) return 0;
+    for (size_t k = 0; k < names.size(); ++k)
+        if (names[k] == name) return static_cast<int>(k);
+    reason = "unknown surface '" + name + "'";
+    return -1;
+}
+
+// A value outside [low, high] (or (low, high] when the low end is open): the reason, else "".
+std::string rangeProblem(const Column& column, double value, double low, double high, bool openLow)
+{
+    const bool below = openLow ? !(value > low) : value < low;
+    if (!below && !(value > high)) return "";
+    return "'" + column.name + "' " + numberText(value) + " is out of range " + (openLow ? "(" : "[") +
+           numberText(low) + ", " + numberText(high) + "]";
+}
+
+// One row as a stain, or empty with `reason` saying why it cannot be used.
+std::optional<MeasuredStain> stainOfRow(const std::vector<std::string>& fields, const Columns& columns, TableKind kind,
+                                        const TableSettings& settings, std::string& reason)
+{
+    RowReader row(fields);
+    MeasuredStain stain;
+    stain.id = row.text(columns.id);
+    stain.surface = surfaceIndex(row.text(columns.surface), settings.surfaceNames, reason);
+    if (stain.surface < 0) return std::nullopt;
+
+    const std::optional<double> x = row.number(columns.x);
+    const std::optional<double> y = x ? row.number(columns.y) : std::nullopt;
+    const std::optional<double> width = y ? row.number(columns.width) : std::nullopt;
+    const std::optional<double> length = width ? row.number(columns.length) : std::nullopt;
+    const std::optional<double> gamma = length ? row.number(columns.gamma) : std::nullopt;
+    const std::optional<double> alpha = gamma ? row.numberOr(columns.alpha, 0.0) : std::nullopt;
+    const std::optional<double> volume = alpha ? row.numberOr(columns.volume, settings.dropVolumeMicrolitres) : std::nullopt;
+    if (!volume) {
+        reason = row.reason;
+        return std::nullopt;
+    }
+    const bool givenAlpha = !row.text(columns.alpha).empty();
+    const bool imageJ = kind == TableKind::ImageJ;
+    if (!(*width > 0.0)) reason = "'" + columns.width.name + "' must be above 0";
+    else if (*width > *length) reason = "'" + columns.width.name + "' is greater than '" + columns.length.name + "'";
+    else if (givenAlpha) reason = rangeProblem(columns.alpha, *alpha, 0.0, kMaxAlphaDegrees, true);
+    if (reason.empty())
+        reason = imageJ ? rangeProblem(columns.gamma, *gamma, 0.0, kMaxImageJAngleDegrees, false)
+                        : rangeProblem(columns.gamma, *gamma, -kMaxGammaDegrees, kMaxGammaDegrees, false);
+    if (reason.empty() && !cellOf(fields, columns.volume).empty() && !(*volume > 0.0))
+        reason = "'" + columns.volume.name + "' must be above 0";
+    if (reason.empty() && settings.volumeNeeded && !(*volume > 0.0))
+        reason = "no drop volume: give a '" + std::string(c::kVolume) + "' column or --drop-volume";
+    if (!reason.empty()) return std::nullopt;
+
+    const double scale = imageJ ? settings.unitsPerMetre : 1.0;
+    stain.x = *x / scale;
+    stain.y = imageJ ? -*y / scale : *y;
+    stain.width = *width / scale;
+    stain.length = *length / scale;
+    stain.gammaDegrees = *gamma;
+    stain.alphaDegrees = givenAlpha ? *alpha : degrees(std::asin(std::min(1.0, *width / *length)));
+    stain.volumeMicrolitres = *volume > 0.0 ? *volume : 0.0;
+    return stain;
+}
+
+std::string located(const std::string& tableName, size_t lineIndex, const std::string& reason)
+{
+    return tableName + ":" + std::to_string(lineIndex + 1) + ": " + reason;
+}
+
+} // namespace
+
+bool tableHasColumn(const std::string& text, const char* name)
+{
+    const std::vector<std::string> lines = linesOf(text);
+    const size_t header = headerIndex(lines);
+    if (header == lines.size()) return false;
+    return findColumn(splitFields(lines[header], separatorOf(lines[header])), name).present();
+}
+
+TableKind tableKindOf(const std::string& text)
+{
+    return tableHasColumn(text, c::kImageJMajor) ? TableKind::ImageJ : TableKind::Stains;
+}
+
+StainTable readStainTable(const std::string& text, const std::string& tableName, const TableSettings& settings)
+{
+    StainTable table;
+    table.kind = tableKindOf(text);
+    const std::vector<std::string> lines = linesOf(text);
+    const size_t header = headerIndex(lines);
+    if (header == lines.size()) {
+        table.error = tableName + ":1: no header line naming the columns";
+        return table;
+    }
+    if (table.kind == TableKind::ImageJ && !(settings.unitsPerMetre > 0.0)) {
+        table.error = located(tableName, header, "an ImageJ table (X, Y, Major, Minor, Angle) needs --scale PX_PER_M");
+        return table;
+    }
+    const char separator = separatorOf(lines[header]);
+    const Columns columns = findColumns(splitFields(lines[header], separator), table.kind);
+    if (const Column* missing = missingColumn(columns)) {
+        const char* kinds = table.kind == TableKind::ImageJ ? "an ImageJ table has X, Y, Major, Minor, Angle"
+                                                            : "a stain table has x, y, width, length, gamma";
+        table.error = located(tableName, header, "no column '" + missing->name + "' (" + kinds + ")");
+        return table;
+    }
+    for (size_t k = header + 1; k < lines.size(); ++k) {
+        if (isSkippedLine(lines[k])) continue;
+        std::string reason;
+        std::optional<MeasuredStain> stain = stainOfRow(splitFields(lines[k], separator), columns, table.kind, settings, reason);
+        if (!stain) {
+            table.messages.push_back(located(tableName, k, reason));
+            continue;
+        }
+        stain->line = static_cast<int>(k + 1);
+        table.stains.push_back(*stain);
+    }
+    return table;
+}
+
+} // namespace stainimport

@@ -1,0 +1,67 @@
+// Reading tables of measured stains: a stain table in metres (x, y, width,
+// length, gamma, optional alpha, surface, id, volume) or an ImageJ result
+// table (X, Y, Major, Minor, Angle in pixels and degrees), columns found by
+// their header names without regard to case (tools/stainsim/StainTableColumns.h).
+//
+// Units after reading: metres on the surface's frame, along RIGHT and UP;
+// angles in degrees; volumes in microlitres.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace stainimport {
+
+enum class TableKind {
+    Stains, // x, y, width, length in metres, gamma the direction of travel
+    ImageJ, // X, Y, Major, Minor in pixels with Y downward, Angle the axis in [0, 180]
+};
+
+// One usable row of a table.
+struct MeasuredStain {
+    int line = 0;            // line of the table, from 1
+    std::string id;          // the id column's text; empty without one
+    int surface = 0;         // index into TableSettings::surfaceNames
+    double x = 0.0;          // m along RIGHT
+    double y = 0.0;          // m along UP
+    double width = 0.0;      // m, > 0
+    double length = 0.0;     // m, >= width
+    double alphaDegrees = 0.0;      // impact angle in (0, 90]: the alpha column or asin(width / length)
+    double gammaDegrees = 0.0;      // direction of travel (ImageJ: of the axis), counter-clockwise from RIGHT
+    double volumeMicrolitres = 0.0; // the drop's volume; 0 when none is known
+};
+
+struct TableSettings {
+    std::vector<std::string> surfaceNames; // the surfaces a row may name; rows without one take the first
+    double unitsPerMetre = 0.0;            // ImageJ tables: pixels (or calibrated units) per metre, > 0
+    bool volumeNeeded = false;             // every row needs a drop volume (NFIX output)
+    double dropVolumeMicrolitres = 0.0;    // > 0: the volume of rows that give none
+};
+
+struct StainTable {
+    TableKind kind = TableKind::Stains;
+    std::vector<MeasuredStain> stains;  // the usable rows, in table order
+    std::vector<std::string> messages;  // "TABLE:LINE: reason", one per skipped row, in table order
+    std::string error;                  // "TABLE:LINE: reason" when no row can be read at all, else empty
+};
+
+// The kind of table by its header, the first line that is neither empty nor a
+// "#" comment: ImageJ when it has a "Major" column. Stains for an empty text.
+TableKind tableKindOf(const std::string& text);
+
+// Whether the header has a column of that name (compared without regard to case).
+bool tableHasColumn(const std::string& text, const char* name);
+
+// Reads every row below the header. A row with a missing or unreadable number,
+// a width of 0 or less, a width greater than its length, an angle out of range
+// (alpha (0, 90], gamma [-360, 360], Angle [0, 180]), an unknown surface or a
+// needed volume that is missing or not above 0 is skipped with a message.
+// Empty rows and "#" comments are passed over silently. Fields are separated
+// by tabs when the header holds one, else by commas, else by semicolons;
+// spaces around a field and double quotes around it are not part of it.
+// ImageJ rows become metres through `settings.unitsPerMetre`, their Y turned
+// upward (y = -Y / scale). A table without a header or without one of its
+// kind's columns gives `error` and no stains.
+StainTable readStainTable(const std::string& text, const std::string& tableName, const TableSettings& settings);
+
+} // namespace stainimport
