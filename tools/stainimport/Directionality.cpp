@@ -6,7 +6,7 @@ namespace stainimport {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kParallelEigenvalue = 1e-6;  // per line: sin² of about 0.06°
+constexpr double kParallelEigenvalue = 1e-6;  // per unit of weight: sin² of about 0.06°
 constexpr double kCloseCosine = 0.5;          // the axis more than 60° off the line to the point
 
 double radians(double degrees) { return degrees / 180.0 * kPi; }
@@ -30,7 +30,8 @@ std::vector<AxisLine> axesOnSurface(const std::vector<MeasuredStain>& stains, in
     std::vector<AxisLine> lines;
     for (size_t k = 0; k < stains.size(); ++k) {
         if (stains[k].surface != surface) continue;
-        lines.push_back(AxisLine{osg::Vec2d(stains[k].x, stains[k].y), stains[k].gammaDegrees});
+        const double alongSurface = std::cos(radians(stains[k].alphaDegrees));
+        lines.push_back(AxisLine{osg::Vec2d(stains[k].x, stains[k].y), stains[k].gammaDegrees, alongSurface});
         indices.push_back(k);
     }
     return lines;
@@ -42,12 +43,14 @@ Convergence areaOfConvergence(const std::vector<AxisLine>& lines)
 {
     // The normal equations: a symmetric 2×2 matrix [a b; b c] and the right side r.
     double a = 0.0, b = 0.0, c = 0.0;
+    double totalWeight = 0.0;
     osg::Vec2d r(0.0, 0.0);
     for (const AxisLine& line : lines) {
         const osg::Vec2d d = unitDirection(line.angleDegrees);
-        const double xx = 1.0 - d.x() * d.x();
-        const double xy = -d.x() * d.y();
-        const double yy = 1.0 - d.y() * d.y();
+        const double xx = line.weight * (1.0 - d.x() * d.x());
+        const double xy = line.weight * -d.x() * d.y();
+        const double yy = line.weight * (1.0 - d.y() * d.y());
+        totalWeight += line.weight;
         a += xx;
         b += xy;
         c += yy;
@@ -56,7 +59,7 @@ Convergence areaOfConvergence(const std::vector<AxisLine>& lines)
     Convergence convergence;
     if (lines.size() < 2) return convergence;
     const double smallerEigenvalue = 0.5 * (a + c - std::sqrt((a - c) * (a - c) + 4.0 * b * b));
-    if (!(smallerEigenvalue >= kParallelEigenvalue * static_cast<double>(lines.size()))) return convergence;
+    if (!(smallerEigenvalue > kParallelEigenvalue * totalWeight)) return convergence;
     const double determinant = a * c - b * b;
     convergence.found = true;
     convergence.point.set((c * r.x() - b * r.y()) / determinant, (a * r.y() - b * r.x()) / determinant);

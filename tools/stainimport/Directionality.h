@@ -18,6 +18,7 @@ namespace stainimport {
 struct AxisLine {
     osg::Vec2d point;    // m, a point of the line (the stain)
     double angleDegrees; // of the line's direction; any of the two senses
+    double weight = 1.0; // its share in the least-squares point, >= 0
 };
 
 struct Convergence {
@@ -25,9 +26,10 @@ struct Convergence {
     osg::Vec2d point;   // m, the least-squares point of the lines when found
 };
 
-// The point p that minimises the sum of squared distances to the lines:
-// Σ (I − d dᵀ) p = Σ (I − d dᵀ) pᵢ. Not found when the smaller eigenvalue of
-// Σ (I − d dᵀ) is below 1e-6 per line (all lines parallel within about 0.06°).
+// The point p that minimises the weighted sum of squared distances to the
+// lines: Σ wᵢ (I − dᵢ dᵢᵀ) p = Σ wᵢ (I − dᵢ dᵢᵀ) pᵢ. Not found when the smaller
+// eigenvalue of Σ wᵢ (I − dᵢ dᵢᵀ) is below 1e-6 times Σ wᵢ (all lines parallel
+// within about 0.06°, fewer than two lines of weight above 0).
 Convergence areaOfConvergence(const std::vector<AxisLine>& lines);
 
 struct DirectionChoice {
@@ -51,7 +53,8 @@ struct SurfaceDirections {
 
 // Resolves the direction of travel of every stain (gammaDegrees replaced by
 // the chosen sense) surface by surface; one entry per surface that has stains,
-// in surface order.
+// in surface order. Each axis is weighted by cos α, the part of the flight
+// along the surface: the axis of a nearly round stain fixes little.
 std::vector<SurfaceDirections> resolveAxisDirections(std::vector<MeasuredStain>& stains, int surfaceCount);
 
 } // namespace stainimport

@@ -69,8 +69,13 @@ void reportDirections(const ImportOptions& options, const std::vector<SurfaceDir
             continue;
         }
         const osg::Vec2d& at = surface.convergence.point;
-        std::fprintf(out, "%s: area of convergence at x=%.3f y=%.3f m from %d stains; %zu close choices\n", name.c_str(),
-                     at.x(), at.y(), surface.stainCount, surface.closeChoices.size());
+        const osg::Vec3d room =
+            stainsim::pointOnSurface(options.surfaces[static_cast<size_t>(surface.surface)], at.x(), at.y());
+        std::fprintf(out,
+                     "%s: area of convergence at (%.3f, %.3f) m on the surface, (%.3f, %.3f, %.3f) m in the room; "
+                     "%d stains, %zu close choices\n",
+                     name.c_str(), at.x(), at.y(), room.x(), room.y(), room.z(), surface.stainCount,
+                     surface.closeChoices.size());
         for (size_t index : surface.closeChoices)
             std::fprintf(out, "  close choice: %s travels at gamma=%.1f degrees\n",
                          rowName(options.tablePath, stains[index]).c_str(), stains[index].gammaDegrees);

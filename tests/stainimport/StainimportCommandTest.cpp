@@ -1,0 +1,209 @@
+// The stainimport and stainsim commands as a user runs them: help, usage
+// errors, tables without a usable row, and the stain file appearing whole or
+// not at all.
+#include "PluginFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+const std::string kBin = GORIX_BIN_DIR;
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// The names in a directory, sorted.
+std::vector<std::string> entriesOf(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class StainimportCommand : public ::testing::Test {
+protected:
+    // Runs a command of the build's bin/ with `arguments` (already quoted for
+    // the shell) in the work directory; its output goes beside it.
+    CommandResult run(const std::string& program, const std::string& arguments)
+    {
+        const std::string command = "cd '" + work() + "' && '" + kBin + "/" + program + "' " + arguments + " > '" +
+                                    scratch.pathOf("out.txt") + "' 2> '" + scratch.pathOf("err.txt") + "' < /dev/null";
+        const int status = std::system(command.c_str());
+        CommandResult result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = testsupport::readFile(scratch.pathOf("out.txt"));
+        result.err = testsupport::readFile(scratch.pathOf("err.txt"));
+        return result;
+    }
+    CommandResult stainimport(const std::string& arguments) { return run("stainimport", arguments); }
+
+    // The directory the commands run in, holding nothing but what they write there.
+    std::string work()
+    {
+        const std::string path = scratch.pathOf("work");
+        std::filesystem::create_directories(path);
+        return path;
+    }
+    std::string writeInWork(const std::string& name, const std::string& content)
+    {
+        work();
+        return scratch.write("work/" + name, content);
+    }
+
+    testsupport::ScratchDirectory scratch;
+};
+
+const char* kGoodTable = "id,x,y,width,length,gamma\n"
+                         "a,0.2,1.4,0.002,0.004,30\n"
+                         "b,0.5,1.1,0.002,0.003,-40\n"
+                         "c,0.4,0.9,0.002,0.0025,-120\n";
+
+TEST_F(StainimportCommand, HelpNamesEveryOptionAndTheColumns)
+{
+    const CommandResult result = stainimport("--help");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.rfind("usage: stainimport", 0), 0u) << result.out;
+    for (const char* word : {"--surface", "--scale", "--directionality", "--speed", "--drop-volume", "gamma", "Major",
+                             "Minor", "Angle", "wall:0,0,0:0,1,0:0,0,1", "Exit status"})
+        EXPECT_NE(result.out.find(word), std::string::npos) << word;
+}
+
+TEST_F(StainimportCommand, WritesTheStainFileAndSaysWhatItDid)
+{
+    writeInWork("t.csv", kGoodTable);
+    const CommandResult result = stainimport("t.csv case.nfi --speed 6");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "case.nfi: 3 stains from t.csv, 0 rows skipped\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(entriesOf(work()), (std::vector<std::string>{"case.nfi", "t.csv"})) << "no temporary file is left";
+    const std::string written = testsupport::readFile(scratch.pathOf("work/case.nfi"));
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3);
+}
+
+TEST_F(StainimportCommand, ReportsEachBadRowAndKeepsTheGoodOnes)
+{
+    writeInWork("t.csv", "x,y,width,length,gamma\n"
+                         "0.2,1.4,0.002,0.004,30\n"
+                         "0.2,1.4,0.005,0.004,30\n"
+                         "\n"
+                         "0.2,,0.002,0.004,30\n");
+    const CommandResult result = stainimport("t.csv case.gorixdxf");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "t.csv:3: 'width' is greater than 'length'\nt.csv:5: missing number in column 'y'\n");
+    EXPECT_EQ(result.out, "case.gorixdxf: 1 stains from t.csv, 2 rows skipped\n");
+}
+
+TEST_F(StainimportCommand, ATableWithoutAUsableRowWritesNothingAndLeavesAnOldFileAlone)
+{
+    writeInWork("bad.csv", "x,y,width,length,gamma\n0,0,0,0.004,30\n0,0,0.002,0.004,999\n");
+    writeInWork("old.nfi", "1 2 3 4 5 6 7\n");
+    const CommandResult result = stainimport("bad.csv old.nfi --speed 6");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "bad.csv:2: 'width' must be above 0\n"
+                          "bad.csv:3: 'gamma' 999 is out of range [-360, 360]\n"
+                          "stainimport: bad.csv: no usable row, old.nfi not written\n");
+    EXPECT_EQ(testsupport::readFile(scratch.pathOf("work/old.nfi")), "1 2 3 4 5 6 7\n");
+    EXPECT_EQ(entriesOf(work()), (std::vector<std::string>{"bad.csv", "old.nfi"}));
+
+    const CommandResult fresh = stainimport("bad.csv new.gorixdxf");
+    EXPECT_EQ(fresh.exitCode, 1);
+    EXPECT_EQ(entriesOf(work()), (std::vector<std::string>{"bad.csv", "old.nfi"})) << "no new.gorixdxf, no temporary";
+}
+
+TEST_F(StainimportCommand, AnOutputThatCannotBeWrittenFailsWithoutTouchingIt)
+{
+    writeInWork("t.csv", kGoodTable);
+    std::filesystem::create_directories(work() + "/taken.gorixdxf");
+    const CommandResult intoDirectory = stainimport("t.csv taken.gorixdxf");
+    EXPECT_EQ(intoDirectory.exitCode, 1);
+    EXPECT_EQ(intoDirectory.err, "stainimport: cannot write taken.gorixdxf\n");
+    EXPECT_TRUE(std::filesystem::is_directory(work() + "/taken.gorixdxf"));
+
+    const CommandResult noFolder = stainimport("t.csv missing/case.gorixdxf");
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_EQ(entriesOf(work()), (std::vector<std::string>{"t.csv", "taken.gorixdxf"}));
+
+    const CommandResult noTable = stainimport("none.csv case.gorixdxf");
+    EXPECT_EQ(noTable.exitCode, 1);
+    EXPECT_EQ(noTable.err, "stainimport: cannot read none.csv\n");
+}
+
+TEST_F(StainimportCommand, OptionsThatDoNotFitAreUsageErrors)
+{
+    writeInWork("t.csv", kGoodTable);
+    writeInWork("ij.csv", " ,X,Y,Major,Minor,Angle\n1,10,10,20,10,45\n");
+    struct UsageCase {
+        const char* arguments;
+        const char* error;
+    };
+    const UsageCase cases[] = {
+        {"", "give a table and an output file"},
+        {"t.csv", "give a table and an output file"},
+        {"t.csv a.nfix b.nfix", "more than a table and an output file given"},
+        {"--frobnicate t.csv a.gorixdxf", "unknown option --frobnicate"},
+        {"t.csv case.txt", "the output file must end in .nfix, .nfi or .gorixdxf: 'case.txt'"},
+        {"t.csv case.nfi", "an NFI file records impact speeds: give --speed M_PER_S"},
+        {"--speed -3 t.csv case.nfi", "'-3' is not a value for --speed"},
+        {"--directionality up t.csv case.gorixdxf", "'up' is not a value for --directionality"},
+        {"--surface wall:0,0,0:0,1,0 t.csv case.gorixdxf",
+         "a surface is NAME:ORIGIN:RIGHT:UP, each point or vector X,Y,Z: 'wall:0,0,0:0,1,0'"},
+        {"--surface w:0,0,0:0,1,0:0,0,1 --surface w:1,0,0:0,1,0:0,0,1 t.csv case.gorixdxf", "surface w is given twice"},
+        {"t.csv case.nfix", "an NFIX file needs drop volumes: give --drop-volume MICROLITRES or a volume column"},
+        {"ij.csv case.gorixdxf", "ij.csv is an ImageJ table (X, Y, Major, Minor, Angle in pixels): give --scale PX_PER_M"},
+        {"--scale 1000 t.csv case.gorixdxf", "--scale is for ImageJ tables; t.csv is a stain table in metres"},
+    };
+    for (const UsageCase& c : cases) {
+        const CommandResult result = stainimport(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments;
+        EXPECT_EQ(result.err, std::string("stainimport: ") + c.error + " (see --help)\n") << c.arguments;
+    }
+    EXPECT_EQ(entriesOf(work()), (std::vector<std::string>{"ij.csv", "t.csv"}));
+}
+
+TEST_F(StainimportCommand, AnImageJTableIsReadAsAxesAndItsConvergencePrinted)
+{
+    // Four stains around the point 0.1 m right of and 0.2 m below the image's
+    // top-left corner, their axes through it (ImageJ's angles counter-clockwise
+    // as the image is seen, Y counted downward).
+    writeInWork("ij.csv", " ,Area,X,Y,Major,Minor,Angle\n"
+                          "1,1,200,100,20,10,45\n"
+                          "2,1,200,300,20,10,135\n"
+                          "3,1,0,300,20,10,45\n"
+                          "4,1,0,100,20,10,135\n");
+    const CommandResult result = stainimport("--scale 1000 --surface wall:0,0,2:0,1,0:0,0,1 ij.csv case.gorixdxf");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "wall: area of convergence at (0.100, -0.200) m on the surface, (0.000, 0.100, 1.800) m in "
+                          "the room; 4 stains, 0 close choices\n"
+                          "case.gorixdxf: 4 stains from ij.csv, 0 rows skipped\n");
+}
+
+TEST_F(StainimportCommand, StainsimPrintsTheImportThatReadsItsTablesBack)
+{
+    const CommandResult simulated =
+        run("stainsim", "--pattern wall-and-floor --drops 6 --seed 4 --speed 7,12 --table t.csv --imagej-table ij.csv p.nfix");
+    ASSERT_EQ(simulated.exitCode, 0) << simulated.err;
+    int imports = 0;
+    std::istringstream lines(simulated.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t command = line.find("stainimport ");
+        if (command == std::string::npos) continue;
+        ASSERT_EQ(line.substr(line.size() - 4), " OUT") << line;
+        const std::string arguments = line.substr(command + 12, line.size() - command - 16) + " --drop-volume 2 back.nfix";
+        const CommandResult imported = stainimport(arguments);
+        EXPECT_EQ(imported.exitCode, 0) << arguments << "\n" << imported.err;
+        EXPECT_NE(imported.out.find("back.nfix: 6 stains from"), std::string::npos) << imported.out;
+        ++imports;
+    }
+    EXPECT_EQ(imports, 2) << simulated.out;
+}
+
+} // namespace
