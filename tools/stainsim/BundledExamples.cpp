@@ -2,6 +2,7 @@
 
 #include "drop/ImpactSpeedSolver.h"
 #include "tools/stainsim/StainFileWriter.h"
+#include "tools/stainsim/StainTableWriter.h"
 
 namespace stainsim {
 namespace {
@@ -57,6 +58,30 @@ bool writeBundledExample(const BundledExample& example, const std::string& direc
     const std::vector<Stain> stains = simulatePattern(example.pattern);
     const std::string path = directory + "/" + example.fileName;
     return writeStainFile(path, stains) && writeTruth(truthPathFor(path), example.pattern, stains);
+}
+
+// A dozen stains on one wall, photographed at 5000 pixels per metre, of
+// drops of 4.2 µL (2 mm).
+std::vector<BundledTable> bundledTables()
+{
+    PatternSpec oneWall = withLaunchSpeeds(oneWallPattern(12, 17), 7.0, 12.0);
+    oneWall.fixedDiameter = 0.002;
+    return {
+        {"one-wall-imagej.csv", "one wall measured in ImageJ: ellipse fits in pixels, axes without a sense", oneWall,
+         5000.0},
+    };
+}
+
+std::vector<SurfaceFrame> bundledTableFrames(const BundledTable& table)
+{
+    return imageFrames(simulatePattern(table.pattern), patternFrames(table.pattern));
+}
+
+bool writeBundledTable(const BundledTable& table, const std::string& directory)
+{
+    const std::vector<Stain> stains = simulatePattern(table.pattern);
+    const std::vector<SurfaceFrame> frames = imageFrames(stains, patternFrames(table.pattern));
+    return writeImageJTable(directory + "/" + table.fileName, stains, frames, table.pixelsPerMetre);
 }
 
 } // namespace stainsim

@@ -47,6 +47,16 @@ int writeExamples(const std::string& directory)
         }
         std::printf("%s: %s\n", path.c_str(), example.description.c_str());
     }
+    for (const stainsim::BundledTable& table : stainsim::bundledTables()) {
+        const std::string path = directory + "/" + table.fileName;
+        if (!stainsim::writeBundledTable(table, directory)) {
+            std::fprintf(stderr, "stainsim: cannot write %s\n", path.c_str());
+            return kExitCannotWrite;
+        }
+        std::printf("%s: %s; stainimport --scale %.9g %s %s OUT\n", path.c_str(), table.description.c_str(),
+                    table.pixelsPerMetre, stainsim::surfaceOptionsFor(stainsim::bundledTableFrames(table)).c_str(),
+                    path.c_str());
+    }
     return 0;
 }
 
