@@ -1,4 +1,5 @@
 #include "tools/stainimport/ImportOptions.h"
+#include "tools/stainsim/CommandText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -7,17 +8,12 @@
 namespace stainimport {
 namespace {
 
-bool endsWith(const std::string& text, const std::string& ending)
-{
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
 // The format of a stain file by its name's ending; false for an unknown ending.
 bool formatOf(const std::string& path, OutputFormat& format)
 {
-    if (endsWith(path, ".nfix")) format = OutputFormat::Nfix;
-    else if (endsWith(path, ".nfi")) format = OutputFormat::Nfi;
-    else if (endsWith(path, ".gorixdxf") || endsWith(path, ".dxf")) format = OutputFormat::Dxf;
+    if (stainsim::endsWith(path, ".nfix")) format = OutputFormat::Nfix;
+    else if (stainsim::endsWith(path, ".nfi")) format = OutputFormat::Nfi;
+    else if (stainsim::endsWith(path, ".gorixdxf") || stainsim::endsWith(path, ".dxf")) format = OutputFormat::Dxf;
     else return false;
     return true;
 }
@@ -25,11 +21,7 @@ bool formatOf(const std::string& path, OutputFormat& format)
 // A finite number above 0 that fills the whole text.
 bool parsePositive(const std::string& text, double& value)
 {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value) && value > 0.0;
+    return stainsim::parseNumber(text, value) && value > 0.0;
 }
 
 bool addSurface(const std::string& text, std::vector<stainsim::SurfaceFrame>& surfaces, std::string& error)

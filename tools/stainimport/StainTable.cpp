@@ -1,4 +1,5 @@
 #include "tools/stainimport/StainTable.h"
+#include "tools/stainsim/CommandText.h"
 
 #include "tools/stainsim/StainTableColumns.h"
 
@@ -151,16 +152,6 @@ std::string cellOf(const std::vector<std::string>& fields, const Column& column)
     return fields[static_cast<size_t>(column.index)];
 }
 
-// A finite number that fills the whole text.
-bool parseNumber(const std::string& text, double& value)
-{
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
-}
-
 std::string numberText(double value)
 {
     char text[32];
@@ -178,7 +169,7 @@ public:
     {
         const std::string cell = cellOf(fields_, column);
         double value = 0.0;
-        if (parseNumber(cell, value)) return value;
+        if (stainsim::parseNumber(cell, value)) return value;
         reason = cell.empty() ? "missing number in column '" + column.name + "'"
                               : "'" + cell + "' in column '" + column.name + "' is not a number";
         return std::nullopt;

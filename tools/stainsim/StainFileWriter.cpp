@@ -1,6 +1,8 @@
 // The stain files of a simulated pattern (NFIX, NFI, DXF) and its truth file.
 #include "tools/stainsim/StainFileWriter.h"
 
+#include "tools/stainsim/CommandText.h"
+
 #include "tools/stainsim/OutputFile.h"
 
 #include <nlohmann/json.hpp>
@@ -14,11 +16,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kLabelHeight = 0.02; // m, height of the DXF surface labels
-
-bool endsWith(const std::string& text, const std::string& ending)
-{
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 double degrees(double radians) { return radians * 180.0 / kPi; }
 double radians(double degrees) { return degrees / 180.0 * kPi; }

@@ -1,5 +1,7 @@
 #include "tools/stainsim/StainsimOptions.h"
 
+#include "tools/stainsim/CommandText.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -25,24 +27,9 @@ struct RawOptions {
     bool noAirResistance = false;
 };
 
-bool endsWith(const std::string& text, const std::string& ending)
-{
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
 bool hasStainFileEnding(const std::string& path)
 {
     return endsWith(path, ".nfix") || endsWith(path, ".nfi") || endsWith(path, ".gorixdxf") || endsWith(path, ".dxf");
-}
-
-// A finite number that fills the whole text.
-bool parseNumber(const std::string& text, double& value)
-{
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
 }
 
 // `count` numbers separated by commas.

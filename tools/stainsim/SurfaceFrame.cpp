@@ -1,4 +1,5 @@
 #include "tools/stainsim/SurfaceFrame.h"
+#include "tools/stainsim/CommandText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -14,16 +15,6 @@ constexpr double kFrameTolerance = 1e-6; // on cosines: perpendicular RIGHT and 
 
 double radians(double degrees) { return degrees / 180.0 * kPi; }
 double degrees(double radians) { return radians * 180.0 / kPi; }
-
-// A finite number that fills the whole text.
-bool parseNumber(const std::string& text, double& value)
-{
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
-}
 
 // "X,Y,Z" as a vector.
 bool parseVector(const std::string& text, osg::Vec3d& vector)

@@ -1,6 +1,7 @@
 // stainsim: writes simulated bloodstain patterns with a known source as stain
 // files, with their truth beside them, and writes the bundled examples again.
 #include "tools/stainsim/BundledExamples.h"
+#include "tools/stainsim/CommandText.h"
 #include "tools/stainsim/StainFileWriter.h"
 #include "tools/stainsim/StainTableWriter.h"
 #include "tools/stainsim/StainsimOptions.h"
@@ -15,12 +16,10 @@ constexpr int kExitCannotWrite = 1;
 constexpr int kExitNoStains = 1;
 constexpr int kExitUsage = 2;
 
-bool endsWith(const std::string& text, const std::string& ending)
+bool isDxfPath(const std::string& path)
 {
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+    return !stainsim::endsWith(path, ".nfix") && !stainsim::endsWith(path, ".nfi");
 }
-
-bool isDxfPath(const std::string& path) { return !endsWith(path, ".nfix") && !endsWith(path, ".nfi"); }
 
 void reportStains(const std::string& path, const stainsim::PatternSpec& pattern, size_t stainCount)
 {
