@@ -5,7 +5,7 @@
 #include "tools/stainimport/StainImport.h"
 #include "tools/stainsim/BundledExamples.h"
 
-#include "PluginFixture.h"
+#include "tests/support/PluginFixture.h"
 
 #include <cmath>
 #include <cstdlib>

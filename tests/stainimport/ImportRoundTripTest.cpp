@@ -7,8 +7,8 @@
 #include "tools/stainsim/StainFileWriter.h"
 #include "tools/stainsim/StainTableWriter.h"
 
-#include "ImpactSpeedSolver.h"
-#include "PluginFixture.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "tests/support/PluginFixture.h"
 
 #include <cmath>
 #include <cstdio>

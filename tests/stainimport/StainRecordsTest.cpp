@@ -4,7 +4,7 @@
 #include "tools/stainimport/StainRecords.h"
 #include "tools/stainsim/StainFileWriter.h"
 
-#include "PluginFixture.h"
+#include "tests/support/PluginFixture.h"
 
 #include <cmath>
 

@@ -2,7 +2,6 @@
 #include "tools/stainsim/StainFileWriter.h"
 
 #include "tools/stainsim/CommandText.h"
-
 #include "tools/stainsim/OutputFile.h"
 
 #include <nlohmann/json.hpp>
