@@ -11,6 +11,7 @@ packages=(
   python3 python3-ezdxf
   clang libclang-rt-14-dev valgrind
   libtinygltf-dev ca-certificates
+  libjs-three chromium poppler-utils
 )
 
 # Programs that another source may have installed under another package name

@@ -97,6 +97,8 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
                 error = "--threads needs a whole number (0: one per core), got '" + options.threads + "'";
                 return false;
             }
+        } else if (argument == "--report") {
+            if (!takeValue(options.reportPath)) return false;
         } else if (argument.size() > 1 && argument[0] == '-' && argument[1] == '-') {
             error = "unknown option " + argument;
             return false;
@@ -147,6 +149,11 @@ const char* usageText()
            "                            true sources\n"
            "  --threads N               worker threads for the plug-in (sets GORIX_THREADS before\n"
            "                            it loads): 1 none, the default; 0 one per core\n"
+           "  --report OUT.html         at the end, write the case report: one HTML page that needs\n"
+           "                            nothing beside it, with the input files' SHA-256, every\n"
+           "                            control's value, the estimates (and their distances to the\n"
+           "                            true sources), a 3-D view, the four snapshot views and the\n"
+           "                            table of the stains; its numbers are those of --json\n"
            "  --tab                     at the end, print the tab: row, column, kind, text, value\n"
            "  --json                    at the end, print the state as JSON instead of label lines\n"
            "  --help                    print this text\n"
@@ -158,8 +165,8 @@ const char* usageText()
            "error (no arguments, an option without its value, an unknown option, control or\n"
            "dataset, a value that does not fit the control or lies outside a slider's range,\n"
            "--unload of a file that is not loaded), and when a truth file cannot be read,\n"
-           "the scene cannot be written or the snapshot cannot be rendered (no EGL display)\n"
-           "or written; the rest of the run still completes then.\n";
+           "the scene, the snapshot or the report cannot be written, or the snapshot cannot\n"
+           "be rendered (no EGL display); the rest of the run still completes then.\n";
 }
 
 } // namespace headless

@@ -23,6 +23,7 @@ struct Options {
     std::string scenePath;
     std::string snapshotPath;
     std::string threads; // --threads: GORIX_THREADS for the plug-in; empty: left as it is
+    std::string reportPath; // the case report's HTML page; empty: none
     bool printTab = false;
     bool printJson = false;
     bool help = false;

@@ -3,17 +3,38 @@
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "plugin/GorixPlugin.h"
+#include "host/headless/EstimateComparison.h"
+#include "origin/StraightLineEstimate.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cassert>
+#include <cmath>
 
 namespace headless {
 namespace {
 
-nlohmann::json vectorJson(const osg::Vec3f& v) { return nlohmann::json::array({v.x(), v.y(), v.z()}); }
+constexpr double kDegreesPerRadian = 180.0 / 3.141592653589793;
 
-nlohmann::json dropJson(const Drop& drop)
+nlohmann::json vectorJson(const osg::Vec3f& v) { return nlohmann::json::array({v.x(), v.y(), v.z()}); }
+nlohmann::json vectorJson(const osg::Vec3d& v) { return nlohmann::json::array({v.x(), v.y(), v.z()}); }
+
+// A length in metres, or null when it is not a number (JSON has none).
+nlohmann::json metresOrNull(double metres) { return std::isfinite(metres) ? nlohmann::json(metres) : nlohmann::json(); }
+
+// Length of the drawn trajectory (m): the sum of its segment lengths; 0
+// without segments.
+double trajectoryLength(const osg::Vec3Array* points)
+{
+    if (!points || points->size() < 2) return 0.0;
+    double length = 0.0;
+    for (size_t k = 1; k < points->size(); ++k) length += osg::Vec3d((*points)[k] - (*points)[k - 1]).length();
+    return length;
+}
+
+// `straightLineMiss`: the distance (m) of the drop's straight back-line from
+// the dataset's straight-line estimate, negative when there is none.
+nlohmann::json dropJson(const Drop& drop, double straightLineMiss)
 {
     const osg::Vec3Array* points = drop.points;
     const bool hasPoints = points && !points->empty();
@@ -22,10 +43,29 @@ nlohmann::json dropJson(const Drop& drop)
         {"velocity", vectorJson(drop.velocity)},
         {"measured", drop.measured},
         {"impactSpeed", drop.impactSpeed},
+        {"alpha", drop.impactAngle * kDegreesPerRadian},
+        {"beta", drop.directionAngle * kDegreesPerRadian},
         {"points", points ? points->size() : 0},
+        {"trajectoryLength", metresOrNull(trajectoryLength(points))},
         {"first", hasPoints ? vectorJson(points->front()) : nlohmann::json()},
         {"last", hasPoints ? vectorJson(points->back()) : nlohmann::json()},
+        {"straightLineMiss", straightLineMiss >= 0.0 ? metresOrNull(straightLineMiss) : nlohmann::json()},
     };
+}
+
+// The straight back-line of every drop: from its stain along its back-trace
+// start velocity.
+StraightLineEstimate straightLineEstimateOf(const Gorix& dataset)
+{
+    std::vector<StraightBackLine> lines;
+    for (const Drop* drop : dataset.drops) lines.push_back({osg::Vec3d(drop->position), osg::Vec3d(drop->velocity)});
+    return estimateStraightLineOrigin(lines);
+}
+
+nlohmann::json straightLineJson(const StraightLineEstimate& estimate)
+{
+    if (!estimate.found) return nullptr;
+    return {{"position", vectorJson(estimate.position)}, {"linesUsed", estimate.linesUsed}, {"rmsMiss", estimate.rmsMiss}};
 }
 
 } // namespace
@@ -61,27 +101,37 @@ void printLabelLines(const GorixPlugin& plugin, const DatasetTruths& truths, std
     }
 }
 
-void printJson(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out)
+nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
 {
     assert(truths.size() == plugin.datasets.size() && "one truth entry per live dataset");
     nlohmann::json datasets = nlohmann::json::array();
     size_t k = 0;
     for (const Gorix* dataset : plugin.datasets) {
+        const StraightLineEstimate straightLine = straightLineEstimateOf(*dataset);
         nlohmann::json drops = nlohmann::json::array();
-        for (const Drop* drop : dataset->drops) drops.push_back(dropJson(*drop));
+        for (size_t d = 0; d < dataset->drops.size(); ++d)
+            drops.push_back(dropJson(*dataset->drops[d], straightLine.misses[d]));
         nlohmann::json entry = {
             {"file", dataset->fileNameLabel->getName()},
             {"label", dataset->originLabel->getLabel()},
             {"origin", vectorJson(dataset->origin)},
             {"standardDeviation", dataset->standardDeviation},
+            {"straightLine", straightLineJson(straightLine)},
             {"drops", drops},
         };
         const std::optional<Truth>& truth = truths[k++];
-        if (truth) entry["truth"] = truthJson(*truth, dataset->origin, hasOriginEstimate(*dataset));
+        if (truth) {
+            entry["truth"] = truthJson(*truth, dataset->origin, hasOriginEstimate(*dataset));
+            addEstimateDistances(entry);
+        }
         datasets.push_back(entry);
     }
-    const nlohmann::json state = {{"datasets", datasets}};
-    std::fprintf(out, "%s\n", state.dump().c_str());
+    return {{"datasets", datasets}};
+}
+
+void printJson(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out)
+{
+    std::fprintf(out, "%s\n", stateJson(plugin, truths).dump().c_str());
 }
 
 void printTab(const velmora::mvTUIElement& tab, std::FILE* out)

@@ -4,6 +4,8 @@
 #include "host/headless/TruthReport.h"
 #include "host/velmora/VelmoraInterface.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,8 +33,14 @@ bool hasOriginEstimate(const Gorix& dataset);
 // truth for it.
 void printLabelLines(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out);
 
-// The state of every live dataset as one JSON document; a dataset with a
-// truth carries it under "truth".
+// The state of every live dataset as one JSON document, {"datasets": [...]}
+// in load order: per dataset its label, the origin estimate, the straight-line
+// estimate of its stains' back-lines ("straightLine", null when there is
+// none) and its drops; a dataset with a truth carries it under "truth", with
+// the distance of each estimate from the source.
+nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths);
+
+// stateJson's document on one line.
 void printJson(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out);
 
 // The plug-in tab as a tablet shows it: one line per live control, by row and

@@ -1,5 +1,6 @@
 // velmora-headless: plays the Velmora host on a shell, so that the stain
 // plug-in can be driven without a renderer.
+#include "host/headless/CaseReport.h"
 #include "host/headless/CommandLine.h"
 #include "host/headless/HostSession.h"
 #include "host/headless/SceneExport.h"
@@ -12,6 +13,7 @@
 #include "dataset/Gorix.h"
 #include "plugin/GorixPlugin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -130,6 +132,34 @@ void sayWritten(const char* what, const std::string& path)
     std::fprintf(stderr, "velmora-headless: wrote %s %s\n", what, path.c_str());
 }
 
+// Every stain and truth file the run read, in order, each once.
+std::vector<std::string> reportInputs(const headless::Options& options, const headless::DatasetTruths& truths)
+{
+    std::vector<std::string> files;
+    auto add = [&files](const std::string& path) {
+        if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+    };
+    for (const headless::Action& action : options.actions)
+        if (action.kind == headless::Action::Kind::Load) add(action.file);
+    for (const std::optional<headless::Truth>& truth : truths)
+        if (truth) add(truth->path);
+    for (const std::string& path : options.truthFiles) add(path);
+    return files;
+}
+
+bool writeReport(const headless::Options& options, const headless::HostSession& session,
+                 const headless::DatasetTruths& truths, std::string& error)
+{
+    headless::ReportSources sources;
+    sources.plugin = headless::inspectablePlugin(session.plugin());
+    sources.tab = session.pluginTab();
+    sources.truths = &truths;
+    sources.inputFiles = reportInputs(options, truths);
+    const headless::SnapshotContent content = snapshotContent(session, truths);
+    sources.snapshot = &content;
+    return headless::writeCaseReport(options.reportPath, sources, error);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,6 +214,14 @@ int main(int argc, char** argv)
             sayWritten("snapshot", options.snapshotPath);
         } else {
             std::fprintf(stderr, "velmora-headless: snapshot %s: %s\n", options.snapshotPath.c_str(), error.c_str());
+            status = kExitUsage;
+        }
+    }
+    if (!options.reportPath.empty()) {
+        if (writeReport(options, session, truths, error)) {
+            sayWritten("report", options.reportPath);
+        } else {
+            std::fprintf(stderr, "velmora-headless: report %s: %s\n", options.reportPath.c_str(), error.c_str());
             status = kExitUsage;
         }
     }
