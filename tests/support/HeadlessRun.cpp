@@ -22,10 +22,11 @@ std::string slurp(const std::string& path)
     return text.str();
 }
 
-// Starts the headless host in a child with standard output on `outFd` and
-// standard error on `errFd`; the child's pid.
-pid_t startHeadless(const std::vector<std::string>& arguments, const std::string& workingDirectory, int seconds,
-                    int outFd, int errFd)
+// Starts `program` in a child with standard output on `outFd` and standard
+// error on `errFd`, limited to `seconds` of CPU time and, when `wallSeconds`
+// is above 0, to that many seconds of wall-clock time; the child's pid.
+pid_t startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& workingDirectory, int seconds, int wallSeconds, int outFd, int errFd)
 {
     const pid_t child = fork();
     if (child != 0) return child;
@@ -35,10 +36,10 @@ pid_t startHeadless(const std::vector<std::string>& arguments, const std::string
     // A hang is a failure, not a stuck test run.
     const rlimit cpu{static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds)};
     setrlimit(RLIMIT_CPU, &cpu);
-    std::vector<char*> argv;
-    static std::string program = GORIX_HEADLESS;
-    argv.push_back(program.data());
+    if (wallSeconds > 0) alarm(static_cast<unsigned>(wallSeconds)); // survives the exec
     std::vector<std::string> copies = arguments;
+    copies.insert(copies.begin(), program);
+    std::vector<char*> argv;
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
@@ -78,12 +79,18 @@ std::string readTerminal(int terminalFd)
 
 HeadlessResult runHeadless(const std::vector<std::string>& arguments, const std::string& workingDirectory, int seconds)
 {
+    return runProgram(GORIX_HEADLESS, arguments, workingDirectory, seconds, 0);
+}
+
+HeadlessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingDirectory, int seconds, int wallSeconds)
+{
     char outPattern[] = "/tmp/headless-out-XXXXXX";
     char errPattern[] = "/tmp/headless-err-XXXXXX";
     const int outFd = mkstemp(outPattern);
     const int errFd = mkstemp(errPattern);
     HeadlessResult result;
-    waitForHeadless(startHeadless(arguments, workingDirectory, seconds, outFd, errFd), result);
+    waitForHeadless(startProgram(program, arguments, workingDirectory, seconds, wallSeconds, outFd, errFd), result);
     close(outFd);
     close(errFd);
     result.out = slurp(outPattern);
@@ -111,7 +118,7 @@ HeadlessResult runHeadlessOnTerminal(const std::vector<std::string>& arguments, 
     tcsetattr(childSide, TCSANOW, &mode);
     char outPattern[] = "/tmp/headless-out-XXXXXX";
     const int outFd = mkstemp(outPattern);
-    const pid_t child = startHeadless(arguments, workingDirectory, seconds, outFd, childSide);
+    const pid_t child = startProgram(GORIX_HEADLESS, arguments, workingDirectory, seconds, 0, outFd, childSide);
     close(childSide);
     result.err = readTerminal(terminal);
     waitForHeadless(child, result);

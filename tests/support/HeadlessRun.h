@@ -20,6 +20,12 @@ struct HeadlessResult {
 HeadlessResult runHeadless(const std::vector<std::string>& arguments, const std::string& workingDirectory = "",
                            int seconds = 120);
 
+// Runs `program` (a path) with these arguments the same way, and ends it with
+// SIGALRM (exit code 128 + 14) once `wallSeconds` seconds have passed, so that
+// a program that waits without working cannot stop the test run either.
+HeadlessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingDirectory, int seconds, int wallSeconds);
+
 // The same run with standard error on a terminal (a pseudo-terminal whose
 // other side the test reads), as when a user types the command; standard
 // output still goes to a file. `err` holds what the terminal received.

@@ -1,0 +1,338 @@
+// velmora-headless --report: the case report of the two-walls example, read
+// as a file and opened from disk in headless Chromium, offline, as a reader
+// would: no console message, numbers equal to --json's, a 3-D view that
+// shows something, and a print with every section.
+#include "tests/support/HeadlessRun.h"
+#include "tests/support/PluginFixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <osg/Image>
+#include <osgDB/ReadFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::HeadlessResult;
+using testsupport::runHeadless;
+
+const std::string kExample = std::string(GORIX_EXAMPLES) + "/two-walls.nfix";
+constexpr int kBrowserSeconds = 60; // wall-clock limit of one Chromium run
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool isExecutable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
+
+// The first of `names` found executable on PATH; empty when none is.
+std::string findOnPath(const std::vector<std::string>& names)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/bin:/bin");
+    std::vector<std::string> dirs;
+    for (std::string dir; std::getline(folders, dir, ':');) dirs.push_back(dir.empty() ? "." : dir);
+    for (const std::string& name : names)
+        for (const std::string& dir : dirs)
+            if (isExecutable(dir + "/" + name)) return dir + "/" + name;
+    return "";
+}
+
+// The JSON document embedded in the page.
+nlohmann::json embeddedDocument(const std::string& page)
+{
+    const std::string open = "<script type=\"application/json\" id=\"report-document\">";
+    const size_t begin = page.find(open);
+    if (begin == std::string::npos) return nullptr;
+    const size_t end = page.find("</script>", begin);
+    if (end == std::string::npos) return nullptr;
+    return nlohmann::json::parse(page.substr(begin + open.size(), end - begin - open.size()), nullptr, false);
+}
+
+// The value at a dotted path ("datasets.0.origin.2") of `document`; null
+// when the path leads nowhere.
+nlohmann::json atPath(const nlohmann::json& document, const std::string& path)
+{
+    const nlohmann::json* node = &document;
+    std::istringstream parts(path);
+    for (std::string part; std::getline(parts, part, '.');) {
+        if (node->is_array() && !part.empty() && std::isdigit(static_cast<unsigned char>(part[0]))) {
+            const size_t index = std::stoul(part);
+            if (index >= node->size()) return nullptr;
+            node = &(*node)[index];
+        } else if (node->is_object() && node->contains(part)) {
+            node = &(*node)[part];
+        } else {
+            return nullptr;
+        }
+    }
+    return *node;
+}
+
+struct ShownNumber {
+    std::string path;  // the JSON path, starting with "state." or "report."
+    std::string value; // the exact value, as the page's script wrote it
+    int decimals = 0;
+    double scale = 1.0;
+    std::string text;  // what the reader sees
+};
+
+std::string attribute(const std::string& tag, const std::string& name)
+{
+    const std::regex pattern(" " + name + "=\"([^\"]*)\"");
+    std::smatch match;
+    return std::regex_search(tag, match, pattern) ? match[1].str() : std::string();
+}
+
+// Every number of the rendered page that names its JSON path.
+std::vector<ShownNumber> shownNumbers(const std::string& dom)
+{
+    std::vector<ShownNumber> numbers;
+    const std::regex span("<span class=\"num\"([^>]*)>([^<]*)</span>");
+    for (auto it = std::sregex_iterator(dom.begin(), dom.end(), span); it != std::sregex_iterator(); ++it) {
+        const std::string attributes = (*it)[1].str();
+        ShownNumber number;
+        number.path = attribute(attributes, "data-path");
+        if (number.path.empty()) continue;
+        number.value = attribute(attributes, "data-value");
+        number.decimals = std::atoi(attribute(attributes, "data-decimals").c_str());
+        number.scale = std::strtod(attribute(attributes, "data-scale").c_str(), nullptr);
+        number.text = (*it)[2].str();
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+// The browser's console lines about the page: every message the page or
+// the scripts in it gave, and every uncaught error.
+std::vector<std::string> consoleLines(const std::string& browserErrors)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(browserErrors);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(":CONSOLE") != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+class CaseReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reportPath = scratch.pathOf("report.html");
+        const HeadlessResult run = runHeadless({kExample, "--report", reportPath});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        page = slurp(reportPath);
+        const HeadlessResult json = runHeadless({kExample, "--json"});
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        printed = nlohmann::json::parse(json.out);
+        document = embeddedDocument(page);
+        ASSERT_TRUE(document.is_object()) << "no JSON document in the page";
+    }
+
+    // Runs Chromium headless on the report, offline, with `arguments` after
+    // the common ones; skips the test when there is no Chromium.
+    HeadlessResult browse(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> all = {"--headless",
+                                        "--no-sandbox", // the tests may run as root
+                                        "--use-angle=swiftshader",
+                                        "--enable-unsafe-swiftshader", // WebGL on the CPU, without a GPU
+                                        "--user-data-dir=" + scratch.pathOf("profile"),
+                                        "--no-first-run",
+                                        "--no-default-browser-check",
+                                        "--disable-extensions",
+                                        "--host-resolver-rules=MAP * ~NOTFOUND", // offline: no name resolves
+                                        "--enable-logging=stderr",
+                                        "--v=0",
+                                        "--hide-scrollbars"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        all.push_back("file://" + reportPath);
+        HeadlessResult run = testsupport::runProgram(chromium, all, scratch.path(), kBrowserSeconds, kBrowserSeconds);
+        EXPECT_EQ(consoleLines(run.err), std::vector<std::string>()) << "console messages:\n" << joined(consoleLines(run.err));
+        return run;
+    }
+
+    bool haveChromium()
+    {
+        if (const char* given = std::getenv("GORIX_CHROMIUM")) chromium = given;
+        else chromium = findOnPath({"chromium", "chromium-browser"});
+        return isExecutable(chromium);
+    }
+
+    testsupport::ScratchDirectory scratch;
+    std::string reportPath;
+    std::string page;
+    nlohmann::json printed;  // what --json printed
+    nlohmann::json document; // what the page embeds
+    std::string chromium;
+};
+
+#define SKIP_WITHOUT_CHROMIUM()                                                                                        \
+    if (!haveChromium())                                                                                               \
+    GTEST_SKIP() << "Chromium not found on PATH (nor GORIX_CHROMIUM): install the Debian package chromium "          \
+                    "(scripts/install-deps.sh) to open the report in a browser"
+
+TEST_F(CaseReportTest, PageEmbedsTheJsonDocumentAndNeedsNothingBesideIt)
+{
+    EXPECT_EQ(document["state"], printed) << "the page is built from the document --json prints";
+
+    const nlohmann::json& report = document["report"];
+    ASSERT_EQ(report["inputs"].size(), 2u) << report["inputs"].dump();
+    EXPECT_EQ(report["inputs"][0]["path"], kExample);
+    struct stat info {};
+    ASSERT_EQ(stat(kExample.c_str(), &info), 0);
+    EXPECT_EQ(report["inputs"][0]["bytes"], static_cast<std::uint64_t>(info.st_size));
+    EXPECT_TRUE(std::regex_match(report["inputs"][0]["sha256"].get<std::string>(), std::regex("[0-9a-f]{64}")));
+    EXPECT_EQ(report["inputs"][1]["path"], kExample + ".truth.json");
+    EXPECT_EQ(report["globalControls"].size(), 7u) << "every global control but the label";
+    ASSERT_EQ(report["datasets"].size(), 1u);
+    EXPECT_EQ(report["datasets"][0]["trajectories"].size(), printed["datasets"][0]["drops"].size());
+    EXPECT_TRUE(report["snapshot"].is_string() || !report["snapshotError"].get<std::string>().empty())
+        << "either the picture or the reason it is missing";
+
+    // Nothing is fetched: no element loads from an address, no style imports.
+    EXPECT_FALSE(std::regex_search(page, std::regex("<(script|img|link|iframe)[^>]*\\s(src|href)=\"(?!data:)")));
+    EXPECT_EQ(page.find("<link"), std::string::npos);
+    EXPECT_EQ(page.find("@import"), std::string::npos);
+    for (const char* placeholder : {"{{STYLE}}", "{{THREE}}", "{{ORBIT_CONTROLS}}", "{{SCRIPT}}", "{{DOCUMENT}}"})
+        EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;
+}
+
+TEST_F(CaseReportTest, StraightLineEstimateAndItsDistanceToTheSourceAreInTheJson)
+{
+    const nlohmann::json& dataset = printed["datasets"][0];
+    ASSERT_TRUE(dataset["straightLine"].is_object());
+    EXPECT_EQ(dataset["straightLine"]["linesUsed"], dataset["drops"].size());
+    // The straight lines ignore gravity: their point lies above the source.
+    const double distance = dataset["truth"]["straightLineDistance"].get<double>();
+    EXPECT_GT(distance, dataset["truth"]["distance"].get<double>());
+    EXPECT_LT(distance, 0.5);
+    for (const nlohmann::json& drop : dataset["drops"]) {
+        EXPECT_GT(drop["alpha"].get<double>(), 0.0);
+        EXPECT_LE(drop["alpha"].get<double>(), 90.0);
+        EXPECT_GT(drop["trajectoryLength"].get<double>(), 0.0);
+        EXPECT_GE(drop["straightLineMiss"].get<double>(), 0.0);
+    }
+}
+
+TEST_F(CaseReportTest, BrowserShowsTheNumbersOfTheJsonDocument)
+{
+    SKIP_WITHOUT_CHROMIUM();
+    const HeadlessResult run = browse({"--virtual-time-budget=2000", "--dump-dom"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string& dom = run.out;
+    EXPECT_NE(dom.find("data-ready=\"1\""), std::string::npos) << "the page's script did not finish";
+    EXPECT_EQ(dom.find("data-errors="), std::string::npos) << "the page caught script errors";
+    for (const char* id : {"id=\"case\"", "id=\"dataset-0\"", "id=\"view3d\"", "id=\"view3d-canvas\"", "id=\"snapshot\"",
+                           "id=\"stains-0\"", "id=\"residuals-0\""})
+        EXPECT_NE(dom.find(id), std::string::npos) << id;
+
+    const std::vector<ShownNumber> numbers = shownNumbers(dom);
+    std::set<std::string> paths;
+    for (const ShownNumber& number : numbers) {
+        SCOPED_TRACE(number.path);
+        paths.insert(number.path);
+        const bool inState = number.path.rfind("state.", 0) == 0;
+        const nlohmann::json expected = inState ? atPath(printed, number.path.substr(6)) : atPath(document, number.path);
+        ASSERT_TRUE(expected.is_number()) << "the page shows a number the document does not hold";
+        EXPECT_EQ(std::strtod(number.value.c_str(), nullptr), expected.get<double>()) << number.value;
+        const double shown = std::strtod(number.text.c_str(), nullptr);
+        EXPECT_NEAR(shown, expected.get<double>() * number.scale, 0.5 * std::pow(10.0, -number.decimals) + 1e-12)
+            << number.text;
+    }
+    const nlohmann::json& drops = printed["datasets"][0]["drops"];
+    for (size_t j = 0; j < drops.size(); ++j)
+        for (const char* field : {"position.0", "position.1", "position.2", "alpha", "beta", "impactSpeed",
+                                  "trajectoryLength", "points", "straightLineMiss"})
+            EXPECT_EQ(paths.count("state.datasets.0.drops." + std::to_string(j) + "." + field), 1u)
+                << "stain " << j << " " << field;
+    for (const char* path : {"state.datasets.0.origin.0", "state.datasets.0.standardDeviation",
+                             "state.datasets.0.straightLine.position.2", "state.datasets.0.truth.distance",
+                             "state.datasets.0.truth.straightLineDistance", "report.inputs.0.bytes"})
+        EXPECT_EQ(paths.count(path), 1u) << path;
+}
+
+TEST_F(CaseReportTest, ThreeDViewDrawsTheSceneOverItsBackground)
+{
+    SKIP_WITHOUT_CHROMIUM();
+    const std::string shot = scratch.pathOf("shot.png");
+    const HeadlessResult run = browse({"--window-size=1280,2400", "--screenshot=" + shot});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const osg::ref_ptr<osg::Image> image = osgDB::readRefImageFile(shot);
+    ASSERT_TRUE(image.valid()) << "no screenshot";
+
+    // The 3-D view is cleared to (22, 24, 29), a colour nothing else on the
+    // page has: its box is the view; what differs inside it was drawn.
+    auto channel = [](float value) { return static_cast<int>(std::lround(value * 255.0f)); };
+    auto isBackground = [&](const osg::Vec4& c) {
+        return std::abs(channel(c.r()) - 22) <= 2 && std::abs(channel(c.g()) - 24) <= 2 && std::abs(channel(c.b()) - 29) <= 2;
+    };
+    int sMin = image->s(), sMax = -1, tMin = image->t(), tMax = -1;
+    for (int t = 0; t < image->t(); ++t)
+        for (int s = 0; s < image->s(); ++s)
+            if (isBackground(image->getColor(s, t))) {
+                sMin = std::min(sMin, s), sMax = std::max(sMax, s);
+                tMin = std::min(tMin, t), tMax = std::max(tMax, t);
+            }
+    ASSERT_GT(sMax - sMin, 600) << "no 3-D view of its background colour in the screenshot";
+    ASSERT_GT(tMax - tMin, 400);
+    int drawn = 0;
+    for (int t = tMin; t <= tMax; ++t)
+        for (int s = sMin; s <= sMax; ++s) {
+            const osg::Vec4 c = image->getColor(s, t);
+            if (std::max({channel(c.r()) - 22, channel(c.g()) - 24, channel(c.b()) - 29}) > 60) ++drawn;
+        }
+    const int area = (sMax - sMin + 1) * (tMax - tMin + 1);
+    EXPECT_GT(drawn, area / 200) << drawn << " bright pixels of " << area << ": the view is blank";
+}
+
+TEST_F(CaseReportTest, PrintHasEverySectionAndTheViewsAsPictures)
+{
+    SKIP_WITHOUT_CHROMIUM();
+    const std::string pdftotext = findOnPath({"pdftotext"});
+    const std::string pdfimages = findOnPath({"pdfimages"});
+    if (pdftotext.empty() || pdfimages.empty())
+        GTEST_SKIP() << "pdftotext/pdfimages not found: install the Debian package poppler-utils (scripts/install-deps.sh)";
+    const std::string pdf = scratch.pathOf("report.pdf");
+    const HeadlessResult run = browse({"--no-pdf-header-footer", "--print-to-pdf=" + pdf});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const HeadlessResult text = testsupport::runProgram(pdftotext, {"-layout", pdf, "-"}, "", 30, 30);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    for (const char* heading : {"Region-of-origin report", "Input files", "Settings of the global tab", "two-walls.nfix",
+                                "Origin estimate", "Fit, 90 % region", "Straight-line estimate", "True source",
+                                "Settings of this file's panel", "3-D view", "Snapshot views", "Stains", "Residuals"})
+        EXPECT_NE(text.out.find(heading), std::string::npos) << heading << " missing from the print";
+    EXPECT_EQ(text.out.find("Reset view"), std::string::npos) << "the print shows no controls";
+
+    // The 3-D view as its last picture, and the snapshot (when rendered).
+    const HeadlessResult images = testsupport::runProgram(pdfimages, {"-list", pdf}, "", 30, 30);
+    ASSERT_EQ(images.exitCode, 0) << images.err;
+    const size_t pictures = std::count(images.out.begin(), images.out.end(), '\n') - 2; // after two heading lines
+    EXPECT_GE(pictures, document["report"]["snapshot"].is_string() ? 2u : 1u) << images.out;
+}
+
+} // namespace
