@@ -120,12 +120,11 @@ nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
             {"drops", drops},
         };
         const std::optional<Truth>& truth = truths[k++];
-        if (truth) {
-            entry["truth"] = truthJson(*truth, dataset->origin, hasOriginEstimate(*dataset));
-            addEstimateDistances(entry);
-        }
+        if (truth) entry["truth"] = truthJson(*truth, dataset->origin, hasOriginEstimate(*dataset));
         datasets.push_back(entry);
     }
+    // Last, so that every estimate an entry holds is compared with its source.
+    for (nlohmann::json& entry : datasets) addEstimateDistances(entry);
     return {{"datasets", datasets}};
 }
 

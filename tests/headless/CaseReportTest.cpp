@@ -39,6 +39,14 @@ std::string slurp(const std::string& path)
     return text.str();
 }
 
+// How often `needle` stands in `text`.
+int occurrences(const std::string& text, const std::string& needle)
+{
+    int count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+    return count;
+}
+
 bool isExecutable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
 
 // The first of `names` found executable on PATH; empty when none is.
@@ -135,6 +143,43 @@ std::string joined(const std::vector<std::string>& lines)
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
+}
+
+// Checks every number of the rendered page against `state` (for paths
+// "state.…", what --json printed) and `document` (the page's whole
+// document, for "report.…"): the exact value equal, the shown text that
+// value rounded. The paths shown.
+std::set<std::string> checkShownNumbers(const std::string& dom, const nlohmann::json& state,
+                                        const nlohmann::json& document)
+{
+    std::set<std::string> paths;
+    for (const ShownNumber& number : shownNumbers(dom)) {
+        SCOPED_TRACE(number.path);
+        paths.insert(number.path);
+        const bool inState = number.path.rfind("state.", 0) == 0;
+        const nlohmann::json expected = inState ? atPath(state, number.path.substr(6)) : atPath(document, number.path);
+        if (!expected.is_number()) {
+            ADD_FAILURE() << "the page shows a number the document does not hold";
+            continue;
+        }
+        EXPECT_EQ(std::strtod(number.value.c_str(), nullptr), expected.get<double>()) << number.value;
+        const double shown = std::strtod(number.text.c_str(), nullptr);
+        EXPECT_NEAR(shown, expected.get<double>() * number.scale, 0.5 * std::pow(10.0, -number.decimals) + 1e-12)
+            << number.text;
+    }
+    return paths;
+}
+
+// The page with `document` embedded instead of its own, as the report
+// writes it: every '<' of the JSON escaped.
+std::string withDocument(const std::string& page, const nlohmann::json& document)
+{
+    const std::string open = "<script type=\"application/json\" id=\"report-document\">";
+    const size_t begin = page.find(open) + open.size();
+    const size_t end = page.find("</script>", begin);
+    std::string json;
+    for (char c : document.dump()) json += c == '<' ? std::string("\\u003c") : std::string(1, c);
+    return page.substr(0, begin) + json + page.substr(end);
 }
 
 class CaseReportTest : public ::testing::Test {
@@ -250,19 +295,7 @@ TEST_F(CaseReportTest, BrowserShowsTheNumbersOfTheJsonDocument)
                            "id=\"stains-0\"", "id=\"residuals-0\""})
         EXPECT_NE(dom.find(id), std::string::npos) << id;
 
-    const std::vector<ShownNumber> numbers = shownNumbers(dom);
-    std::set<std::string> paths;
-    for (const ShownNumber& number : numbers) {
-        SCOPED_TRACE(number.path);
-        paths.insert(number.path);
-        const bool inState = number.path.rfind("state.", 0) == 0;
-        const nlohmann::json expected = inState ? atPath(printed, number.path.substr(6)) : atPath(document, number.path);
-        ASSERT_TRUE(expected.is_number()) << "the page shows a number the document does not hold";
-        EXPECT_EQ(std::strtod(number.value.c_str(), nullptr), expected.get<double>()) << number.value;
-        const double shown = std::strtod(number.text.c_str(), nullptr);
-        EXPECT_NEAR(shown, expected.get<double>() * number.scale, 0.5 * std::pow(10.0, -number.decimals) + 1e-12)
-            << number.text;
-    }
+    const std::set<std::string> paths = checkShownNumbers(dom, printed, document);
     const nlohmann::json& drops = printed["datasets"][0]["drops"];
     for (size_t j = 0; j < drops.size(); ++j)
         for (const char* field : {"position.0", "position.1", "position.2", "alpha", "beta", "impactSpeed",
@@ -273,6 +306,43 @@ TEST_F(CaseReportTest, BrowserShowsTheNumbersOfTheJsonDocument)
                              "state.datasets.0.straightLine.position.2", "state.datasets.0.truth.distance",
                              "state.datasets.0.truth.straightLineDistance", "report.inputs.0.bytes"})
         EXPECT_EQ(paths.count(path), 1u) << path;
+}
+
+TEST_F(CaseReportTest, BrowserShowsAFitWithItsRegionAndResidualsWhenTheDocumentHasOne)
+{
+    SKIP_WITHOUT_CHROMIUM();
+    // The document with a fit as --json gives it: 1 cm off the source along
+    // x, σ of 1, 2 and 4 cm, the fourth drop down-weighted.
+    nlohmann::json withFit = document;
+    nlohmann::json& dataset = withFit["state"]["datasets"][0];
+    const nlohmann::json& source = dataset["truth"]["source"];
+    dataset["fit"] = {{"position", {source[0].get<double>() + 0.01, source[1], source[2]}},
+                      {"covariance", {{1e-4, 0.0, 0.0}, {0.0, 4e-4, 0.0}, {0.0, 0.0, 16e-4}}},
+                      {"semiAxes", {0.025, 0.05, 0.1}},
+                      {"axes", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+                      {"dropsUsed", dataset["drops"].size()},
+                      {"downWeighted", {3}},
+                      {"iterations", 12},
+                      {"converged", true},
+                      {"residualScale", 1.1}};
+    for (size_t j = 0; j < dataset["drops"].size(); ++j) dataset["drops"][j]["fitResidual"] = j == 3 ? 3.5 : 0.4 + 0.01 * j;
+    dataset["truth"]["fitDistance"] = 0.01;
+    dataset["truth"]["insideFitRegion"] = true;
+    reportPath = scratch.write("fit.html", withDocument(page, withFit));
+
+    const HeadlessResult run = browse({"--virtual-time-budget=2000", "--dump-dom"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string& dom = run.out;
+    EXPECT_NE(dom.find("data-ready=\"1\""), std::string::npos) << "the page's script did not finish";
+    const std::set<std::string> paths = checkShownNumbers(dom, withFit["state"], withFit);
+    for (const char* path : {"state.datasets.0.fit.position.0", "state.datasets.0.fit.semiAxes.2",
+                             "state.datasets.0.fit.dropsUsed", "state.datasets.0.truth.fitDistance",
+                             "state.datasets.0.drops.3.fitResidual"})
+        EXPECT_EQ(paths.count(path), 1u) << path;
+    EXPECT_EQ(dom.find(">no fit<"), std::string::npos);
+    EXPECT_NE(dom.find(">fit residual</th>"), std::string::npos);
+    EXPECT_EQ(occurrences(dom, "<tr class=\"down-weighted\">"), 1) << "the fourth stain, and only it";
+    EXPECT_EQ(occurrences(dom, "class=\"stands-out\""), 1) << "its bar in the residual plot";
 }
 
 TEST_F(CaseReportTest, ThreeDViewDrawsTheSceneOverItsBackground)

@@ -99,6 +99,22 @@
 
   function fitOf(dataset) { return dataset.fit && typeof dataset.fit === "object" ? dataset.fit : null; }
 
+  // Whether the fit down-weighted drop j: the fit's list of down-weighted
+  // drops when it gives one, the drop's own flag, else its residual above
+  // Huber's limit of 2.5.
+  function isDownWeighted(fit, drop, j) {
+    if (Array.isArray(fit.downWeighted)) return fit.downWeighted.indexOf(j) >= 0;
+    if (typeof drop.downWeighted === "boolean") return drop.downWeighted;
+    return typeof drop.fitResidual === "number" && drop.fitResidual > 2.5;
+  }
+
+  // How many drops the fit down-weighted, with the document's path when the
+  // document holds the count itself.
+  function downWeightedCount(fit, path) {
+    if (Array.isArray(fit.downWeighted)) return element("span", { text: String(fit.downWeighted.length) });
+    return number(fit.downWeighted, path + ".fit.downWeighted", 0);
+  }
+
   // ---- header -------------------------------------------------------------
 
   function buildHeader() {
@@ -169,7 +185,7 @@
         point(fit.position, path + ".fit.position", 4),
         element("span", {}, [text("semi-axes "), point(fit.semiAxes, path + ".fit.semiAxes", 4), text(" m")]),
         element("span", {}, [number(fit.dropsUsed, path + ".fit.dropsUsed", 0), text(" drops, "),
-                             number(fit.downWeighted, path + ".fit.downWeighted", 0), text(" down-weighted"),
+                             downWeightedCount(fit, path), text(" down-weighted"),
                              text(fit.converged === false ? ", not converged" : "")]),
         truth ? truth.fitDistance : undefined, truth ? truth.insideFitRegion : undefined, path + ".truth.fitDistance"));
     } else {
@@ -224,7 +240,7 @@
     return { headings: columns, hasLine: hasLine, hasPairs: hasPairs, hasFit: hasFit };
   }
 
-  function stainRow(drop, j, path, columns) {
+  function stainRow(drop, j, path, columns, fit) {
     var p = path + ".drops." + j;
     var cells = [columns.hasLine ? numberCell(drop.line, p + ".line", 0) : element("td", { "class": "n", "data-sort": String(j + 1), text: String(j + 1) })];
     for (var k = 0; k < 3; ++k) cells.push(numberCell(drop.position[k], p + ".position." + k, 3));
@@ -237,8 +253,10 @@
     cells.push(numberCell(drop.straightLineMiss, p + ".straightLineMiss", 1, 100));
     var downWeighted = false;
     if (columns.hasFit) {
-      cells.push(numberCell(drop.fitResidual, p + ".fitResidual", 2));
-      downWeighted = drop.downWeighted === true || (typeof drop.fitResidual === "number" && Math.abs(drop.fitResidual) > 2.5);
+      var used = typeof drop.fitResidual === "number" && drop.fitResidual >= 0;
+      cells.push(used ? numberCell(drop.fitResidual, p + ".fitResidual", 2)
+                      : element("td", { "class": "n none", "data-sort": "-1", text: "not used" }));
+      downWeighted = isDownWeighted(fit, drop, j);
       var flag = element("td", { "data-sort": downWeighted ? "1" : "0" }, [yesNo(downWeighted)]);
       cells.push(flag);
     }
@@ -276,7 +294,7 @@
       var columns = stainColumns(dataset);
       node.appendChild(element("h3", { text: dataset.file }));
       var tableNode = table("stains sortable", columns.headings,
-                            dataset.drops.map(function (drop, j) { return stainRow(drop, j, path, columns); }));
+                            dataset.drops.map(function (drop, j) { return stainRow(drop, j, path, columns, fitOf(dataset)); }));
       tableNode.id = "stains-" + k;
       makeSortable(tableNode);
       node.appendChild(tableNode);
@@ -300,7 +318,7 @@
   function residualSeries(dataset) {
     if (fitOf(dataset)) {
       return { title: "fit residual (normalised)", limit: 2.5, values: dataset.drops.map(function (drop) {
-        return typeof drop.fitResidual === "number" ? Math.abs(drop.fitResidual) : null; }) };
+        return typeof drop.fitResidual === "number" && drop.fitResidual >= 0 ? drop.fitResidual : null; }) };
     }
     var values = dataset.drops.map(function (drop) {
       return typeof drop.straightLineMiss === "number" ? drop.straightLineMiss * 100 : null; });
@@ -651,7 +669,7 @@
     }
     away.setZ(0).normalize();
     away.z = 0.55;
-    camera.position.copy(centre).add(away.normalize().multiplyScalar(extent * 2.3));
+    camera.position.copy(centre).add(away.normalize().multiplyScalar(extent * 1.8));
     var controls = new THREE.OrbitControls(camera, renderer.domElement);
     controls.target.copy(centre);
     controls.update();
