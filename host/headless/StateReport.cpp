@@ -39,6 +39,7 @@ nlohmann::json dropJson(const Drop& drop, double straightLineMiss)
     const osg::Vec3Array* points = drop.points;
     const bool hasPoints = points && !points->empty();
     return {
+        {"line", drop.fileLine > 0 ? nlohmann::json(drop.fileLine) : nlohmann::json()},
         {"position", vectorJson(drop.position)},
         {"velocity", vectorJson(drop.velocity)},
         {"measured", drop.measured},

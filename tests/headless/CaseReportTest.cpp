@@ -266,7 +266,7 @@ TEST_F(CaseReportTest, PageEmbedsTheJsonDocumentAndNeedsNothingBesideIt)
         EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;
 }
 
-TEST_F(CaseReportTest, StraightLineEstimateAndItsDistanceToTheSourceAreInTheJson)
+TEST_F(CaseReportTest, JsonHasTheStraightLineEstimateAndWhatTheStainTableShows)
 {
     const nlohmann::json& dataset = printed["datasets"][0];
     ASSERT_TRUE(dataset["straightLine"].is_object());
@@ -275,7 +275,11 @@ TEST_F(CaseReportTest, StraightLineEstimateAndItsDistanceToTheSourceAreInTheJson
     const double distance = dataset["truth"]["straightLineDistance"].get<double>();
     EXPECT_GT(distance, dataset["truth"]["distance"].get<double>());
     EXPECT_LT(distance, 0.5);
+    int previousLine = 0;
     for (const nlohmann::json& drop : dataset["drops"]) {
+        ASSERT_TRUE(drop["line"].is_number_integer()) << "each stain names its file line";
+        EXPECT_GT(drop["line"].get<int>(), previousLine);
+        previousLine = drop["line"].get<int>();
         EXPECT_GT(drop["alpha"].get<double>(), 0.0);
         EXPECT_LE(drop["alpha"].get<double>(), 90.0);
         EXPECT_GT(drop["trajectoryLength"].get<double>(), 0.0);
@@ -298,7 +302,7 @@ TEST_F(CaseReportTest, BrowserShowsTheNumbersOfTheJsonDocument)
     const std::set<std::string> paths = checkShownNumbers(dom, printed, document);
     const nlohmann::json& drops = printed["datasets"][0]["drops"];
     for (size_t j = 0; j < drops.size(); ++j)
-        for (const char* field : {"position.0", "position.1", "position.2", "alpha", "beta", "impactSpeed",
+        for (const char* field : {"line", "position.0", "position.1", "position.2", "alpha", "beta", "impactSpeed",
                                   "trajectoryLength", "points", "straightLineMiss"})
             EXPECT_EQ(paths.count("state.datasets.0.drops." + std::to_string(j) + "." + field), 1u)
                 << "stain " << j << " " << field;
