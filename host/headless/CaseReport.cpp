@@ -211,6 +211,7 @@ nlohmann::json reportDocument(const ReportSources& sources, const std::string& c
         {"created", createdUtc},
         {"program", "velmora-headless"},
         {"version", GORIX_VERSION},
+        {"arguments", sources.arguments},
         {"inputs", inputs},
         {"globalControls", globalRow == rows.end() ? nlohmann::json::array() : globalRow->second},
         {"datasets", datasets},

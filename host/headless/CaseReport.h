@@ -21,12 +21,13 @@ struct ReportSources {
     const GorixPlugin* plugin = nullptr;            // the plug-in's state; null for a foreign plug-in
     const velmora::mvTUIElement* tab = nullptr;     // the plug-in's tab, or null
     const DatasetTruths* truths = nullptr;          // one entry per live dataset, in load order
+    std::vector<std::string> arguments;             // the command line after the program's name
     std::vector<std::string> inputFiles;            // every stain and truth file the run read, in order, once each
     const SnapshotContent* snapshot = nullptr;      // what the four views show
 };
 
 // The page's document: {"state": the document --json prints, "report": the
-// header (time of creation, program and version, the input files with their
+// header (time of creation, program and version, the command line, the input files with their
 // sizes and SHA-256 digests, every control's value), the 3-D geometry of
 // every dataset, and the snapshot as a PNG data URL or the reason there is
 // none}. `createdUtc` is the ISO 8601 time of creation; `snapshotPng` the

@@ -147,10 +147,11 @@ std::vector<std::string> reportInputs(const headless::Options& options, const he
     return files;
 }
 
-bool writeReport(const headless::Options& options, const headless::HostSession& session,
-                 const headless::DatasetTruths& truths, std::string& error)
+bool writeReport(const std::vector<std::string>& arguments, const headless::Options& options,
+                 const headless::HostSession& session, const headless::DatasetTruths& truths, std::string& error)
 {
     headless::ReportSources sources;
+    sources.arguments = arguments;
     sources.plugin = headless::inspectablePlugin(session.plugin());
     sources.tab = session.pluginTab();
     sources.truths = &truths;
@@ -218,7 +219,7 @@ int main(int argc, char** argv)
         }
     }
     if (!options.reportPath.empty()) {
-        if (writeReport(options, session, truths, error)) {
+        if (writeReport(std::vector<std::string>(argv + 1, argv + argc), options, session, truths, error)) {
             sayWritten("report", options.reportPath);
         } else {
             std::fprintf(stderr, "velmora-headless: report %s: %s\n", options.reportPath.c_str(), error.c_str());

@@ -245,6 +245,7 @@ TEST_F(CaseReportTest, PageEmbedsTheJsonDocumentAndNeedsNothingBesideIt)
     EXPECT_EQ(document["state"], printed) << "the page is built from the document --json prints";
 
     const nlohmann::json& report = document["report"];
+    EXPECT_EQ(report["arguments"], nlohmann::json({kExample, "--report", reportPath})) << "the run can be repeated";
     ASSERT_EQ(report["inputs"].size(), 2u) << report["inputs"].dump();
     EXPECT_EQ(report["inputs"][0]["path"], kExample);
     struct stat info {};
@@ -396,7 +397,7 @@ TEST_F(CaseReportTest, PrintHasEverySectionAndTheViewsAsPictures)
 
     const HeadlessResult text = testsupport::runProgram(pdftotext, {"-layout", pdf, "-"}, "", 30, 30);
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    for (const char* heading : {"Region-of-origin report", "Input files", "Settings of the global tab", "two-walls.nfix",
+    for (const char* heading : {"Region-of-origin report", "Command line", "Input files", "Settings of the global tab", "two-walls.nfix",
                                 "Origin estimate", "Fit, 90 % region", "Straight-line estimate", "True source",
                                 "Settings of this file's panel", "3-D view", "Snapshot views", "Stains", "Residuals"})
         EXPECT_NE(text.out.find(heading), std::string::npos) << heading << " missing from the print";

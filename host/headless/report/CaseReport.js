@@ -117,6 +117,12 @@
 
   // ---- header -------------------------------------------------------------
 
+  // A word of the command line as a POSIX shell reads it back.
+  function shellWord(word) {
+    if (/^[A-Za-z0-9_@%+=:,.\/-]+$/.test(word)) return word;
+    return "'" + String(word).replace(/'/g, "'\\''") + "'";
+  }
+
   function buildHeader() {
     var header = element("header", { id: "case" }, [
       element("h1", { text: "Region-of-origin report" }),
@@ -126,6 +132,9 @@
       ])
     ]);
     root.appendChild(header);
+
+    header.appendChild(element("h3", { text: "Command line" }));
+    header.appendChild(element("pre", { "class": "command", text: [report.program].concat(report.arguments || []).map(shellWord).join(" ") }));
 
     header.appendChild(element("h3", { text: "Input files" }));
     header.appendChild(table("inputs", ["file", { text: "bytes", className: "n" }, "SHA-256"],
