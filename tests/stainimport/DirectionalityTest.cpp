@@ -119,4 +119,19 @@ TEST(ResolveAxisDirections, ChoosesEachSurfacesSensesFromItsOwnArea)
     for (size_t k = 0; k < stains.size(); ++k) EXPECT_NEAR(stains[k].gammaDegrees, expected[k], 1e-9) << "stain " << k;
 }
 
+TEST(ResolveAxisDirections, ANearlyRoundStainsAxisHardlyMovesTheArea)
+{
+    // Three elongated stains (α = 30°) whose axes meet at (0, 1), and a nearly
+    // round one (α = 89°) whose fitted axis points anywhere.
+    std::vector<MeasuredStain> stains = {stainAt(0, 1.0, 1.0, 0.0), stainAt(0, 0.0, 0.0, 90.0),
+                                         stainAt(0, -1.0, 2.0, 135.0), stainAt(0, 0.5, 1.5, 170.0)};
+    for (MeasuredStain& stain : stains) stain.alphaDegrees = 30.0;
+    stains[3].alphaDegrees = 89.0;
+    const std::vector<stainimport::SurfaceDirections> surfaces = stainimport::resolveAxisDirections(stains, 1);
+    ASSERT_EQ(surfaces.size(), 1u);
+    ASSERT_TRUE(surfaces[0].convergence.found);
+    // Unweighted, the round stain's line would pull the point about 0.25 m up, to (-0.04, 1.24).
+    EXPECT_NEAR((surfaces[0].convergence.point - osg::Vec2d(0.0, 1.0)).length(), 0.0, 0.01);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "tools/stainimport/StainRecords.h"
 #include "tools/stainsim/StainFileWriter.h"
 
+#include "io/StainFile.h"
 #include "tests/support/PluginFixture.h"
 
 #include <cmath>
@@ -80,6 +81,7 @@ protected:
         const std::vector<stainsim::Stain> records = stainimport::stainRecordsOf(measured, {frame}, kSpeed);
         const std::string path = scratch.pathOf(fileName);
         ASSERT_TRUE(stainsim::writeStainFile(path, records));
+        expectParsed(path, measured, directionTolerance);
         Gorix* dataset = open(path);
         ASSERT_NE(dataset, nullptr);
         ASSERT_EQ(dataset->drops.size(), measured.size());
@@ -92,6 +94,24 @@ protected:
             EXPECT_NEAR((osg::Vec3d(drop.position) - stainsim::pointOnSurface(frame, m.x, m.y)).length(), 0.0, 1e-6);
             EXPECT_NEAR((unit(osg::Vec3d(drop.velocity)) - expected).length(), 0.0, directionTolerance);
             checkFormatValues(fileName, drop, m);
+        }
+    }
+
+    // The stain file parser alone: every record without a diagnostic, in the
+    // measured direction.
+    void expectParsed(const std::string& path, const std::vector<MeasuredStain>& measured, double directionTolerance)
+    {
+        stain::Format format = stain::Format::Dxf;
+        ASSERT_TRUE(stain::formatOfFileName(path, format));
+        std::ifstream in(path);
+        const stain::StainFile parsed = stain::read(in, format, path);
+        EXPECT_TRUE(parsed.diagnostics.empty()) << stain::formatDiagnostic(parsed.diagnostics.front());
+        ASSERT_EQ(parsed.stains.size(), measured.size());
+        for (size_t k = 0; k < measured.size(); ++k) {
+            const MeasuredStain& m = measured[k];
+            const osg::Vec3d expected = stainsim::backFlightOnSurface(frame, m.alphaDegrees, m.gammaDegrees);
+            EXPECT_NEAR((unit(osg::Vec3d(parsed.stains[k].direction)) - expected).length(), 0.0, directionTolerance)
+                << path << ", record " << k;
         }
     }
 
