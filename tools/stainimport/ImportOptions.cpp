@@ -1,9 +1,6 @@
 #include "tools/stainimport/ImportOptions.h"
 #include "tools/stainsim/CommandText.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 
 namespace stainimport {
 namespace {

@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace stainimport {
 namespace {
@@ -207,7 +206,57 @@ std::string rangeProblem(const Column& column, double value, double low, double 
            numberText(low) + ", " + numberText(high) + "]";
 }
 
-// One row as a stain, or empty with `reason` saying why it cannot be used.
+// The numbers of one row, in its table's units.
+struct RowNumbers {
+    double x = 0.0, y = 0.0, width = 0.0, length = 0.0, gamma = 0.0;
+    double alpha = 0.0;  // degrees; 0 when the row gives none
+    double volume = 0.0; // µL; the fallback when the row gives none
+    bool givenAlpha = false;
+    bool givenVolume = false;
+};
+
+// Reads the row's numbers column by column; empty, with the reason of the
+// first that is missing or unreadable, when one is.
+std::optional<RowNumbers> readRowNumbers(RowReader& row, const Columns& columns, double fallbackVolume)
+{
+    RowNumbers numbers;
+    const std::pair<const Column*, double*> required[] = {
+        {&columns.x, &numbers.x},         {&columns.y, &numbers.y},          {&columns.width, &numbers.width},
+        {&columns.length, &numbers.length}, {&columns.gamma, &numbers.gamma},
+    };
+    for (const auto& [column, value] : required) {
+        const std::optional<double> read = row.number(*column);
+        if (!read) return std::nullopt;
+        *value = *read;
+    }
+    const std::optional<double> alpha = row.numberOr(columns.alpha, 0.0);
+    const std::optional<double> volume = alpha ? row.numberOr(columns.volume, fallbackVolume) : std::nullopt;
+    if (!volume) return std::nullopt;
+    numbers.alpha = *alpha;
+    numbers.volume = *volume;
+    numbers.givenAlpha = !row.text(columns.alpha).empty();
+    numbers.givenVolume = !row.text(columns.volume).empty();
+    return numbers;
+}
+
+// Why a row's numbers are no measurement of a stain, or "" when they are.
+std::string measurementProblem(const RowNumbers& n, const Columns& columns, TableKind kind, bool volumeNeeded)
+{
+    if (!(n.width > 0.0)) return "'" + columns.width.name + "' must be above 0";
+    if (n.width > n.length) return "'" + columns.width.name + "' is greater than '" + columns.length.name + "'";
+    std::string problem = n.givenAlpha ? rangeProblem(columns.alpha, n.alpha, 0.0, kMaxAlphaDegrees, true) : "";
+    if (!problem.empty()) return problem;
+    problem = kind == TableKind::ImageJ
+                  ? rangeProblem(columns.gamma, n.gamma, 0.0, kMaxImageJAngleDegrees, false)
+                  : rangeProblem(columns.gamma, n.gamma, -kMaxGammaDegrees, kMaxGammaDegrees, false);
+    if (!problem.empty()) return problem;
+    if (n.givenVolume && !(n.volume > 0.0)) return "'" + columns.volume.name + "' must be above 0";
+    if (volumeNeeded && !(n.volume > 0.0))
+        return "no drop volume: give a '" + std::string(c::kVolume) + "' column or --drop-volume";
+    return "";
+}
+
+// One row as a stain in metres, or empty with `reason` saying why it cannot be used.
 std::optional<MeasuredStain> stainOfRow(const std::vector<std::string>& fields, const Columns& columns, TableKind kind,
                                         const TableSettings& settings, std::string& reason)
 {
@@ -216,40 +265,24 @@ std::optional<MeasuredStain> stainOfRow(const std::vector<std::string>& fields, 
     stain.id = row.text(columns.id);
     stain.surface = surfaceIndex(row.text(columns.surface), settings.surfaceNames, reason);
     if (stain.surface < 0) return std::nullopt;
-
-    const std::optional<double> x = row.number(columns.x);
-    const std::optional<double> y = x ? row.number(columns.y) : std::nullopt;
-    const std::optional<double> width = y ? row.number(columns.width) : std::nullopt;
-    const std::optional<double> length = width ? row.number(columns.length) : std::nullopt;
-    const std::optional<double> gamma = length ? row.number(columns.gamma) : std::nullopt;
-    const std::optional<double> alpha = gamma ? row.numberOr(columns.alpha, 0.0) : std::nullopt;
-    const std::optional<double> volume = alpha ? row.numberOr(columns.volume, settings.dropVolumeMicrolitres) : std::nullopt;
-    if (!volume) {
+    const std::optional<RowNumbers> numbers = readRowNumbers(row, columns, settings.dropVolumeMicrolitres);
+    if (!numbers) {
         reason = row.reason;
         return std::nullopt;
     }
-    const bool givenAlpha = !row.text(columns.alpha).empty();
-    const bool imageJ = kind == TableKind::ImageJ;
-    if (!(*width > 0.0)) reason = "'" + columns.width.name + "' must be above 0";
-    else if (*width > *length) reason = "'" + columns.width.name + "' is greater than '" + columns.length.name + "'";
-    else if (givenAlpha) reason = rangeProblem(columns.alpha, *alpha, 0.0, kMaxAlphaDegrees, true);
-    if (reason.empty())
-        reason = imageJ ? rangeProblem(columns.gamma, *gamma, 0.0, kMaxImageJAngleDegrees, false)
-                        : rangeProblem(columns.gamma, *gamma, -kMaxGammaDegrees, kMaxGammaDegrees, false);
-    if (reason.empty() && !cellOf(fields, columns.volume).empty() && !(*volume > 0.0))
-        reason = "'" + columns.volume.name + "' must be above 0";
-    if (reason.empty() && settings.volumeNeeded && !(*volume > 0.0))
-        reason = "no drop volume: give a '" + std::string(c::kVolume) + "' column or --drop-volume";
+    reason = measurementProblem(*numbers, columns, kind, settings.volumeNeeded);
     if (!reason.empty()) return std::nullopt;
 
+    const bool imageJ = kind == TableKind::ImageJ;
     const double scale = imageJ ? settings.unitsPerMetre : 1.0;
-    stain.x = *x / scale;
-    stain.y = imageJ ? -*y / scale : *y;
-    stain.width = *width / scale;
-    stain.length = *length / scale;
-    stain.gammaDegrees = *gamma;
-    stain.alphaDegrees = givenAlpha ? *alpha : degrees(std::asin(std::min(1.0, *width / *length)));
-    stain.volumeMicrolitres = *volume > 0.0 ? *volume : 0.0;
+    stain.x = numbers->x / scale;
+    stain.y = imageJ ? -numbers->y / scale : numbers->y;
+    stain.width = numbers->width / scale;
+    stain.length = numbers->length / scale;
+    stain.gammaDegrees = numbers->gamma;
+    stain.alphaDegrees =
+        numbers->givenAlpha ? numbers->alpha : degrees(std::asin(std::min(1.0, numbers->width / numbers->length)));
+    stain.volumeMicrolitres = numbers->volume > 0.0 ? numbers->volume : 0.0;
     return stain;
 }
 

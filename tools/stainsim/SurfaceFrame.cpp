@@ -1,10 +1,8 @@
 #include "tools/stainsim/SurfaceFrame.h"
 #include "tools/stainsim/CommandText.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 namespace stainsim {
