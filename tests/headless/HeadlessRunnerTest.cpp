@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 using testsupport::runHeadless;
@@ -18,8 +20,10 @@ class HeadlessRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The process id keeps two test runs of the same test (two build trees) out of each other's files.
         directory_ = std::filesystem::temp_directory_path() /
-                     ("headless-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                     ("headless-" + std::to_string(::getpid()) + "-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(directory_);
     }
     void TearDown() override { std::filesystem::remove_all(directory_); }
