@@ -203,10 +203,11 @@ int main(int argc, char** argv)
     int status = printFinalState(options, session, truths) ? 0 : kExitUsage;
     std::fflush(stdout);
     if (!options.scenePath.empty()) {
-        if (headless::writeScene(options.scenePath)) {
+        if (headless::writeScene(options.scenePath, headless::inspectablePlugin(session.plugin()), error)) {
             sayWritten("scene", options.scenePath);
         } else {
-            std::fprintf(stderr, "velmora-headless: cannot write the scene to %s\n", options.scenePath.c_str());
+            std::fprintf(stderr, "velmora-headless: cannot write the scene to %s (%s)\n", options.scenePath.c_str(),
+                         error.c_str());
             status = kExitUsage;
         }
     }

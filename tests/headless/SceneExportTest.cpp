@@ -1,6 +1,7 @@
 // velmora-headless --scene: the objects root written to a scene file, read
 // back as a scene viewer reads it, shows every drop's line and every
-// dataset's origin marker.
+// dataset's origin marker; the glTF and OBJ files that other 3-D tools open,
+// read back with their own readers, hold the same points.
 #include "tests/support/HeadlessRun.h"
 #include "tools/stainsim/PatternSimulator.h"
 #include "tests/support/PluginFixture.h"
@@ -14,7 +15,12 @@
 #include <osg/MatrixTransform>
 #include <osg/ShapeDrawable>
 #include <osgDB/ReadFile>
+#include <tiny_gltf.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,6 +125,235 @@ TEST_F(SceneExportTest, ReadBackSceneHoldsEveryDropsLineAndEveryOriginMarker)
         const osg::Vec3d centre = nodes.marker->getMatrix().getTrans();
         for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(centre[axis], dataset["origin"][axis].get<double>(), 1e-5);
     }
+}
+
+// --- glTF and OBJ --------------------------------------------------------------
+
+constexpr int kEllipsoidVertices = 2 + 15 * 32; // the marker's mesh: poles and 15 rings of 32
+
+// A scene point (m, z up) as glTF holds it (m, y up).
+osg::Vec3f yUp(const osg::Vec3f& p) { return osg::Vec3f(p.x(), p.z(), -p.y()); }
+
+osg::Vec3f jsonPoint(const nlohmann::json& xyz)
+{
+    return osg::Vec3f(xyz[0].get<float>(), xyz[1].get<float>(), xyz[2].get<float>());
+}
+
+// The float elements of a glTF accessor, `width` per element (3: VEC3, 4: VEC4).
+std::vector<float> accessorFloats(const tinygltf::Model& model, int index, int width)
+{
+    const tinygltf::Accessor& accessor = model.accessors.at(index);
+    EXPECT_EQ(accessor.componentType, TINYGLTF_COMPONENT_TYPE_FLOAT);
+    const tinygltf::BufferView& view = model.bufferViews.at(accessor.bufferView);
+    const std::vector<unsigned char>& data = model.buffers.at(view.buffer).data;
+    const size_t stride = view.byteStride ? view.byteStride : width * sizeof(float);
+    std::vector<float> values(accessor.count * width);
+    for (size_t k = 0; k < accessor.count; ++k)
+        std::memcpy(&values[k * width], &data[view.byteOffset + accessor.byteOffset + k * stride], width * sizeof(float));
+    return values;
+}
+
+std::vector<osg::Vec3f> accessorPoints(const tinygltf::Model& model, int index)
+{
+    const std::vector<float> values = accessorFloats(model, index, 3);
+    std::vector<osg::Vec3f> points;
+    for (size_t k = 0; k + 2 < values.size(); k += 3) points.emplace_back(values[k], values[k + 1], values[k + 2]);
+    return points;
+}
+
+// The child of glTF node `parent` named `name`; -1 when there is none.
+int childNamed(const tinygltf::Model& model, int parent, const std::string& name)
+{
+    for (int child : model.nodes.at(parent).children)
+        if (model.nodes.at(child).name == name) return child;
+    return -1;
+}
+
+class SceneFormatTest : public SceneExportTest {
+protected:
+    void SetUp() override
+    {
+        writePattern("wall.nfix", stainsim::oneWallPattern(10, 4));
+        writePattern("corner.nfi", stainsim::twoWallPattern(8, 9));
+        // The plug-in's state and its scene as OpenSceneGraph writes it (binary,
+        // every float exact): the reference.
+        const testsupport::HeadlessResult run =
+            runHeadless({"wall.nfix", "corner.nfi", "--json", "--scene", "scene.osgb"}, scratch.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        state = nlohmann::json::parse(run.out);
+        reference = osgDB::readRefNodeFile(scratch.pathOf("scene.osgb"));
+        ASSERT_TRUE(reference.valid());
+    }
+
+    // Writes the scene as `name` with a run like the reference's.
+    void writeScene(const std::string& name)
+    {
+        const testsupport::HeadlessResult run = runHeadless({"wall.nfix", "corner.nfi", "--scene", name}, scratch.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("wrote scene " + name), std::string::npos) << run.err;
+    }
+
+    // Checks the glTF model against the reference: a node per file, its drops'
+    // line strips point for point and colour for colour, its stains and its
+    // marker's sphere, all turned to y up.
+    void expectModelMatchesTheScene(const tinygltf::Model& model)
+    {
+        ASSERT_EQ(model.scenes.size(), 1u);
+        ASSERT_EQ(model.scenes[0].nodes.size(), 1u);
+        const int root = model.scenes[0].nodes[0];
+        EXPECT_EQ(model.nodes[root].name, "Gorix");
+        const std::vector<const osg::Group*> groups = datasetGroups(*reference);
+        ASSERT_EQ(model.nodes[root].children.size(), state["datasets"].size());
+        ASSERT_EQ(groups.size(), state["datasets"].size());
+        for (size_t d = 0; d < groups.size(); ++d) {
+            const nlohmann::json& dataset = state["datasets"][d];
+            const int node = model.nodes[root].children[d];
+            EXPECT_EQ(model.nodes[node].name, dataset["file"].get<std::string>());
+            SCOPED_TRACE(model.nodes[node].name);
+            expectTrajectories(model, childNamed(model, node, "trajectories"), nodesOf(*groups[d]));
+            expectStains(model, childNamed(model, node, "stains"), dataset["drops"]);
+            expectSphere(model, childNamed(model, node, "origin marker"), jsonPoint(dataset["origin"]),
+                         dataset["standardDeviation"].get<float>());
+        }
+    }
+
+    void expectTrajectories(const tinygltf::Model& model, int node, const DatasetNodes& scene)
+    {
+        ASSERT_GE(node, 0) << "no trajectories node";
+        const tinygltf::Mesh& mesh = model.meshes.at(model.nodes[node].mesh);
+        ASSERT_EQ(mesh.primitives.size(), scene.lines.size()) << "a line strip per drop";
+        for (size_t k = 0; k < scene.lines.size(); ++k) {
+            const tinygltf::Primitive& strip = mesh.primitives[k];
+            EXPECT_EQ(strip.mode, TINYGLTF_MODE_LINE_STRIP);
+            const auto* points = dynamic_cast<const osg::Vec3Array*>(scene.lines[k]->getVertexArray());
+            const auto* colours = dynamic_cast<const osg::Vec4Array*>(scene.lines[k]->getColorArray());
+            ASSERT_TRUE(points && colours) << "drop " << k;
+            const std::vector<osg::Vec3f> written = accessorPoints(model, strip.attributes.at("POSITION"));
+            const std::vector<float> writtenColours = accessorFloats(model, strip.attributes.at("COLOR_0"), 4);
+            ASSERT_EQ(written.size(), points->size()) << "drop " << k;
+            ASSERT_EQ(writtenColours.size(), 4 * colours->size()) << "drop " << k;
+            for (size_t p = 0; p < points->size(); ++p) {
+                ASSERT_EQ(written[p], yUp((*points)[p])) << "drop " << k << " point " << p;
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(writtenColours[4 * p + c], (*colours)[p][c]) << "drop " << k << " point " << p;
+            }
+        }
+    }
+
+    void expectStains(const tinygltf::Model& model, int node, const nlohmann::json& drops)
+    {
+        ASSERT_GE(node, 0) << "no stains node";
+        const tinygltf::Primitive& points = model.meshes.at(model.nodes[node].mesh).primitives.at(0);
+        EXPECT_EQ(points.mode, TINYGLTF_MODE_POINTS);
+        const std::vector<osg::Vec3f> written = accessorPoints(model, points.attributes.at("POSITION"));
+        ASSERT_EQ(written.size(), drops.size());
+        for (size_t k = 0; k < drops.size(); ++k) EXPECT_EQ(written[k], yUp(jsonPoint(drops[k]["position"]))) << k;
+    }
+
+    void expectSphere(const tinygltf::Model& model, int node, const osg::Vec3f& centre, float radius)
+    {
+        ASSERT_GE(node, 0) << "no origin marker node";
+        const tinygltf::Primitive& surface = model.meshes.at(model.nodes[node].mesh).primitives.at(0);
+        EXPECT_EQ(surface.mode, TINYGLTF_MODE_TRIANGLES);
+        const std::vector<osg::Vec3f> written = accessorPoints(model, surface.attributes.at("POSITION"));
+        ASSERT_EQ(written.size(), static_cast<size_t>(kEllipsoidVertices));
+        for (const osg::Vec3f& vertex : written) ASSERT_NEAR((vertex - yUp(centre)).length(), radius, 1e-5f + 1e-4f * radius);
+        const tinygltf::Material& material = model.materials.at(surface.material);
+        EXPECT_EQ(material.alphaMode, "BLEND") << "the marker is translucent";
+    }
+
+    nlohmann::json state;
+    osg::ref_ptr<osg::Node> reference;
+};
+
+TEST_F(SceneFormatTest, GltfTextAndBinaryReadBackWithEveryPointInYUp)
+{
+    writeScene("scene.gltf");
+    writeScene("scene.glb");
+    tinygltf::TinyGLTF reader;
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "scene.glb" : "scene.gltf");
+        tinygltf::Model model;
+        std::string error;
+        std::string warning;
+        const bool read = binary ? reader.LoadBinaryFromFile(&model, &error, &warning, scratch.pathOf("scene.glb"))
+                                 : reader.LoadASCIIFromFile(&model, &error, &warning, scratch.pathOf("scene.gltf"));
+        ASSERT_TRUE(read) << error;
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_TRUE(warning.empty()) << warning;
+        EXPECT_EQ(model.asset.version, "2.0");
+        expectModelMatchesTheScene(model);
+    }
+}
+
+// The geometries of an OBJ file as OpenSceneGraph's reader gives them.
+struct ObjGeometries : osg::NodeVisitor {
+    ObjGeometries() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Geode& geode) override
+    {
+        for (unsigned k = 0; k < geode.getNumDrawables(); ++k)
+            if (const osg::Geometry* geometry = geode.getDrawable(k)->asGeometry()) found.push_back({geode.getName(), geometry});
+    }
+    std::vector<std::pair<std::string, const osg::Geometry*>> found; // group name, geometry
+};
+
+TEST_F(SceneFormatTest, ObjThroughOpenSceneGraphNamesEachFileAndKeepsItsLinesAndSphere)
+{
+    writeScene("scene.obj");
+    const osg::ref_ptr<osg::Node> obj = osgDB::readRefNodeFile(scratch.pathOf("scene.obj"));
+    ASSERT_TRUE(obj.valid()) << "OpenSceneGraph cannot read the OBJ file back";
+    ObjGeometries geometries;
+    obj->accept(geometries);
+
+    // The file itself is y up (the reader above turns it back to z up): its
+    // first vertex is the first drop's stain turned.
+    const std::string text = testsupport::readFile(scratch.pathOf("scene.obj"));
+    const size_t vertexLine = text.find("\nv ");
+    ASSERT_NE(vertexLine, std::string::npos);
+    osg::Vec3f firstVertex;
+    ASSERT_EQ(std::sscanf(text.c_str() + vertexLine, "\nv %f %f %f", &firstVertex.x(), &firstVertex.y(), &firstVertex.z()), 3);
+    EXPECT_LT((firstVertex - yUp(jsonPoint(state["datasets"][0]["drops"][0]["first"]))).length(), 1e-6f);
+
+    size_t seen = 0;
+    for (const nlohmann::json& dataset : state["datasets"]) {
+        const std::string file = dataset["file"].get<std::string>();
+        SCOPED_TRACE(file);
+        // OBJ keeps the lines as segments: a drop of n points gives 2 (n - 1) vertices.
+        std::vector<unsigned> expectedLines;
+        std::vector<osg::Vec3f> expectedFirsts;
+        for (const nlohmann::json& drop : dataset["drops"]) {
+            expectedLines.push_back(2 * (drop["points"].get<unsigned>() - 1));
+            expectedFirsts.push_back(jsonPoint(drop["first"]));
+        }
+        std::vector<unsigned> lines;
+        std::vector<osg::Vec3f> firsts;
+        int spheres = 0;
+        for (const auto& [name, geometry] : geometries.found) {
+            if (name.find("Gorix_" + file + "_") != 0) continue;
+            ++seen;
+            const auto* vertices = dynamic_cast<const osg::Vec3Array*>(geometry->getVertexArray());
+            ASSERT_TRUE(vertices && !vertices->empty()) << name;
+            if (geometry->getPrimitiveSet(0)->getMode() == GL_LINES) {
+                lines.push_back(vertices->size());
+                firsts.push_back(vertices->front());
+                continue;
+            }
+            ++spheres;
+            const osg::Vec3f centre = jsonPoint(dataset["origin"]);
+            const float radius = dataset["standardDeviation"].get<float>();
+            for (const osg::Vec3f& vertex : *vertices) ASSERT_NEAR((vertex - centre).length(), radius, 1e-4f) << name;
+        }
+        std::sort(expectedLines.begin(), expectedLines.end());
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, expectedLines);
+        auto byCoordinates = [](const osg::Vec3f& a, const osg::Vec3f& b) { return a < b; };
+        std::sort(expectedFirsts.begin(), expectedFirsts.end(), byCoordinates);
+        std::sort(firsts.begin(), firsts.end(), byCoordinates);
+        for (size_t k = 0; k < std::min(firsts.size(), expectedFirsts.size()); ++k)
+            EXPECT_LT((firsts[k] - expectedFirsts[k]).length(), 1e-6f) << "stain " << k;
+        EXPECT_EQ(spheres, 1) << "the origin marker's sphere";
+    }
+    EXPECT_EQ(seen, geometries.found.size()) << "geometry outside the files' groups";
 }
 
 TEST_F(SceneExportTest, UnwritableSceneIsReportedAndTheLabelLinesStillPrint)

@@ -1,0 +1,60 @@
+#include "host/headless/SceneRecords.h"
+
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "plugin/GorixPlugin.h"
+
+#include <osg/Material>
+#include <osg/MatrixTransform>
+#include <osg/ShapeDrawable>
+
+namespace headless {
+namespace {
+
+TrajectoryRecord trajectoryOf(const Drop& drop)
+{
+    TrajectoryRecord record;
+    if (drop.points) record.points.assign(drop.points->begin(), drop.points->end());
+    const osg::Vec4f fallback(1.0f, 1.0f, 1.0f, 1.0f);
+    for (size_t k = 0; k < record.points.size(); ++k) {
+        const bool coloured = drop.pointColors && k < drop.pointColors->size();
+        record.colours.push_back(coloured ? (*drop.pointColors)[k] : fallback);
+    }
+    return record;
+}
+
+// The marker's colour: the diffuse colour and alpha of its material, or
+// translucent red when it has none.
+osg::Vec4f markerColour(const Gorix& dataset)
+{
+    const osg::StateSet* state = dataset.originGeode ? dataset.originGeode->getStateSet() : nullptr;
+    const auto* material =
+        state ? dynamic_cast<const osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL)) : nullptr;
+    return material ? material->getDiffuse(osg::Material::FRONT) : osg::Vec4f(1.0f, 0.0f, 0.0f, 0.3f);
+}
+
+} // namespace
+
+std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin)
+{
+    std::vector<DatasetRecord> records;
+    for (const Gorix* dataset : plugin.datasets) {
+        DatasetRecord record;
+        record.name = dataset->fileNameLabel->getName();
+        for (const Drop* drop : dataset->drops) {
+            record.trajectories.push_back(trajectoryOf(*drop));
+            record.stains.push_back(drop->position);
+        }
+        if (dataset->originTransform && dataset->originSphere) {
+            record.hasMarker = true;
+            record.marker.centre = dataset->originTransform->getMatrix().getTrans();
+            const double radius = dataset->originSphere->getRadius();
+            for (double& semiAxis : record.marker.semiAxes) semiAxis = radius;
+            record.marker.colour = markerColour(*dataset);
+        }
+        records.push_back(record);
+    }
+    return records;
+}
+
+} // namespace headless

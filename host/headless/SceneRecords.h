@@ -1,0 +1,51 @@
+// The scene of the loaded files as plain records, for writers of 3-D file
+// formats that other tools open: each file's trajectories, stains and origin
+// marker, in the scene's metres with z up.
+#pragma once
+
+#include <osg/Vec3d>
+#include <osg/Vec3f>
+#include <osg/Vec4f>
+
+#include <string>
+#include <vector>
+
+class GorixPlugin;
+
+namespace headless {
+
+// One back-traced flight: its points (m, the stain first) and a colour per point.
+struct TrajectoryRecord {
+    std::vector<osg::Vec3f> points;
+    std::vector<osg::Vec4f> colours; // RGBA in 0 to 1, one per point
+};
+
+// An ellipsoid: the origin marker's sphere (three equal semi-axes along x,
+// y, z) or a fitted region.
+struct EllipsoidRecord {
+    osg::Vec3d centre;                 // m
+    osg::Vec3d axes[3] = {osg::Vec3d(1, 0, 0), osg::Vec3d(0, 1, 0), osg::Vec3d(0, 0, 1)}; // unit
+    double semiAxes[3] = {0.0, 0.0, 0.0}; // m
+    osg::Vec4f colour;                 // RGBA, alpha below 1 for a translucent surface
+};
+
+struct DatasetRecord {
+    std::string name;                          // the file as it was loaded
+    std::vector<TrajectoryRecord> trajectories; // one per drop, in list order
+    std::vector<osg::Vec3f> stains;            // m, one per drop, in list order
+    bool hasMarker = false;                    // the origin marker's sphere
+    EllipsoidRecord marker;
+    bool hasRegion = false;                    // a fitted region of origin
+    EllipsoidRecord region;
+};
+
+// The records of every live dataset of `plugin`, in load order: every drop's
+// trajectory and stain as the scene holds them, and the origin marker's
+// sphere where the scene draws it (its transform's centre, its radius).
+std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin);
+
+// A point of the scene (metres, z up) in glTF's frame (metres, y up, x
+// kept): (x, y, z) becomes (x, z, -y).
+inline osg::Vec3d toYUp(const osg::Vec3d& p) { return osg::Vec3d(p.x(), p.z(), -p.y()); }
+
+} // namespace headless
