@@ -1,6 +1,7 @@
 // A dataset's reader dispatch, panel, scene subtree and side split.
 #include "tests/support/DropBuilders.h"
 #include "tests/support/PluginFixture.h"
+#include "tests/support/StainText.h"
 
 #include <osg/Material>
 
@@ -146,6 +147,14 @@ TEST_F(DatasetTest, UnmeasuredDropsSplitByAzimuthAndEqualAzimuthsAllGoUpper)
     ASSERT_EQ(spread->lowerHalfDrops.size(), 1u);
     EXPECT_EQ(spread->lowerHalfDrops[0], spread->drops[0]) << "azimuth 0 lies below the middle π/4";
     EXPECT_EQ(spread->upperHalfDrops[0], spread->drops[1]);
+
+    // Azimuths π/2 (+y) and π (-x): the middle is 3π/4, measured from the
+    // smallest azimuth, not from 0.
+    Gorix* turned = openText("turned.gorixdxf", testsupport::dxfPolyline({0, 1, 0}, {0, 0, 0}) +
+                                                    testsupport::dxfPolyline({-1, 0, 0}, {0, 0, 0}));
+    ASSERT_EQ(turned->drops.size(), 2u);
+    EXPECT_EQ(turned->lowerHalfDrops, std::vector<Drop*>{turned->drops[0]}) << "π/2 lies below the middle 3π/4";
+    EXPECT_EQ(turned->upperHalfDrops, std::vector<Drop*>{turned->drops[1]});
 }
 
 TEST_F(DatasetTest, MeasuredDropsSplitByDirectionAngleAgainstPi)

@@ -1,8 +1,12 @@
 // A dataset's panel controls: speeds, lengths and fluid properties re-solve
 // and recompute; the colour button recolours.
+#include "drop/ImpactSpeedSolver.h"
 #include "tests/support/DropBuilders.h"
 #include "tests/support/PluginFixture.h"
 #include "tests/support/StainText.h"
+
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -119,9 +123,80 @@ TEST_F(PanelEventsTest, OriginSpeedSliderStartsDropsFromTheCommonSourceSpeed)
     Gorix* dataset = loadFlights();
     userSetsCapturing(dataset->originVelocitySlider, "10");
     for (const Drop* drop : dataset->drops) {
-        if (drop->offsetPending) continue;
+        // Every flight heads for the estimate and passes it, so every offset is found.
+        ASSERT_FALSE(drop->offsetPending) << "the offset of drop " << drop - dataset->drops.front() << " was not measured";
+        EXPECT_GT(drop->originSpeedOffset, 0.0f) << "drag and gravity add speed back toward the source";
         EXPECT_NEAR(drop->velocity.length(), 10.0f - drop->originSpeedOffset, 1e-4f);
     }
 }
+
+// Every control of the six reaches every step of the event: the length limit,
+// the speeds, the origin-speed range, the trajectories, the estimate and the
+// report, whichever of them changed.
+struct PanelControlCase {
+    const char* name;
+    bool nfix; // a measured pattern (the fluid controls re-solve its speeds), else DXF flights
+    velmora::mvTUIElement* (*control)(Gorix&);
+    const char* value;
+};
+
+class PanelControlTest : public PanelEventsTest, public ::testing::WithParamInterface<PanelControlCase> {
+protected:
+    Gorix* loadPattern() { return GetParam().nfix ? open(std::string(GORIX_EXAMPLES) + "/one-wall.nfix") : loadFlights(); }
+};
+
+TEST_P(PanelControlTest, RunsEveryStepOfTheEvent)
+{
+    const PanelControlCase& c = GetParam();
+    Gorix* dataset = loadPattern();
+    ASSERT_GT(dataset->drops.size(), 3u);
+    velmora::mvTUIElement* control = c.control(*dataset);
+    if (control != dataset->lengthSlider) dataset->lengthSlider->setValue(1.3f); // to be copied by the event
+    const std::string label = dataset->originLabel->getLabel();
+
+    const std::string err = userSetsCapturing(control, control == dataset->lengthSlider ? "1.3" : c.value);
+
+    for (const Drop* drop : dataset->drops) {
+        EXPECT_EQ(drop->lengthLimit, 1.3f) << "the length slider reaches every drop";
+        ASSERT_GT(drop->cumulativeLengths.size(), 1u);
+        EXPECT_LT(drop->cumulativeLengths[drop->cumulativeLengths.size() - 2], 1.3f) << "the trajectory was recomputed";
+        if (drop->measured) {
+            const impact::SpeedSolution solved = impact::solveSpreadEquation(
+                std::sin(drop->impactAngle), drop->stainWidth, drop->diameter, dataset->rhoEdit->getValue(),
+                dataset->viscosityEdit->getValue(), dataset->surfaceTensionEdit->getValue());
+            EXPECT_EQ(drop->impactSpeed, solved.speed) << "re-solved with the fluid controls as they are now";
+            EXPECT_NEAR(drop->velocity.length(), static_cast<float>(drop->impactSpeed), 1e-4f);
+        } else if (control == dataset->velocitySlider) {
+            EXPECT_NEAR(drop->velocity.length(), dataset->velocitySlider->getValue(), 1e-5f);
+        } else {
+            EXPECT_NEAR(drop->velocity.length(), dataset->originVelocitySlider->getValue() - drop->originSpeedOffset, 1e-4f);
+        }
+    }
+    const float minimum = dataset->velocitySlider->getValue() - largestOffset(*dataset);
+    EXPECT_EQ(dataset->originVelocitySlider->getMin(), minimum);
+    EXPECT_EQ(dataset->originVelocitySlider->getMax(), static_cast<float>(static_cast<double>(minimum) + 20.0));
+
+    EXPECT_NE(dataset->originLabel->getLabel(), label) << "the estimate follows the new trajectories";
+    const osg::Vec3f origin = dataset->origin;
+    const double deviation = dataset->standardDeviation;
+    dataset->computeOrigin();
+    EXPECT_EQ(dataset->origin, origin) << "the estimate was made from the trajectories the event left";
+    EXPECT_EQ(dataset->standardDeviation, deviation);
+    char line[200];
+    std::snprintf(line, sizeof line, "Origin: %f;%f;%f, standardDeviation=%f\n", origin.x(), origin.y(), origin.z(),
+                  static_cast<float>(deviation));
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, PanelControlTest,
+    ::testing::Values(PanelControlCase{"length", false, [](Gorix& d) -> velmora::mvTUIElement* { return d.lengthSlider; }, "1.3"},
+                      PanelControlCase{"speed", false, [](Gorix& d) -> velmora::mvTUIElement* { return d.velocitySlider; }, "8"},
+                      PanelControlCase{"originSpeed", false, [](Gorix& d) -> velmora::mvTUIElement* { return d.originVelocitySlider; }, "9"},
+                      PanelControlCase{"kappa", true, [](Gorix& d) -> velmora::mvTUIElement* { return d.velocitySlider; }, "0.2"},
+                      PanelControlCase{"density", true, [](Gorix& d) -> velmora::mvTUIElement* { return d.rhoEdit; }, "1000"},
+                      PanelControlCase{"viscosity", true, [](Gorix& d) -> velmora::mvTUIElement* { return d.viscosityEdit; }, "0.004"},
+                      PanelControlCase{"surfaceTension", true, [](Gorix& d) -> velmora::mvTUIElement* { return d.surfaceTensionEdit; }, "0.05"}),
+    [](const ::testing::TestParamInfo<PanelControlCase>& info) { return std::string(info.param.name); });
 
 } // namespace

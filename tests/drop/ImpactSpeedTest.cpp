@@ -16,6 +16,31 @@ TEST(DropDiameter, FixedDropFromTheDxfStainValues)
     EXPECT_NEAR(impact::fixedDropDiameter(), diameter, 1e-15);
 }
 
+// The spreading relation at points worked out by hand: with Re = ρ D v / μ,
+// We = ρ D v² / σ and P = We / Re^0.4, the spread is
+// (Re s)^0.2 √P s^0.8 / (s^0.8 √P + 1.24). For example v = 2 m/s, s = 1,
+// D = 1 mm: Re = 422, We = 70.33, P = 6.268, spread = 3.350 · 2.5036 / 3.7436.
+TEST(SpreadRatio, MatchesTheRelationAtHandWorkedPoints)
+{
+    struct Case {
+        double speed;        // m/s
+        double alphaDegrees;
+        double diameter;     // m
+        double spread;       // stain width / drop diameter
+    };
+    const Case cases[] = {{2.0, 90.0, 0.001, 2.2403840978008733},
+                          {6.0, 60.0, 0.0011467, 3.4118834210892928},
+                          {12.0, 30.0, 0.002, 4.107673948185275}};
+    for (const Case& c : cases) {
+        const double s = std::sin(c.alphaDegrees * kPi / 180.0);
+        EXPECT_NEAR(impact::spreadRatio(c.speed, s, c.diameter, 1055.0, 0.005, 0.06), c.spread, 1e-9 * c.spread)
+            << c.speed << " m/s at " << c.alphaDegrees << " degrees";
+        const impact::SpeedSolution solution =
+            impact::solveSpreadEquation(s, c.spread * c.diameter, c.diameter, 1055.0, 0.005, 0.06);
+        EXPECT_NEAR(solution.speed, c.speed, 1e-5 * c.speed) << "the width of that spread solves back to the speed";
+    }
+}
+
 // Widths made by the spreading model at a known speed solve back to it.
 struct RoundTrip {
     double speed;      // m/s

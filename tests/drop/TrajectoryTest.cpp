@@ -60,6 +60,66 @@ TEST_F(TrajectoryTest, FreeFallMatchesTheClosedFormAndConvergesWithTheStep)
     }
 }
 
+// The drag law from its physics, independent of the constants the flight
+// uses: a sphere of diameter D and density ρ with drag coefficient 0.48 in air
+// of 1.292 kg/m³ decelerates by ½ ρair Cd (π D²/4) v² / (ρ π D³/6) = C v².
+double dragPerSquaredSpeed(double diameter, double density) // 1/m
+{
+    const double area = 3.141592653589793 * diameter * diameter / 4.0;
+    const double mass = density * 3.141592653589793 * diameter * diameter * diameter / 6.0;
+    return 0.5 * 1.292 * 0.48 * area / mass;
+}
+
+// Falling at the terminal speed sqrt(g / C), drag balances gravity: traced
+// back, a drop that hit at that speed from straight above flew at it all along.
+TEST_F(TrajectoryTest, DropAtTheTerminalSpeedKeepsItAllTheWayBack)
+{
+    setAirResistance(true);
+    const double c = dragPerSquaredSpeed(impact::fixedDropDiameter(), 1055.0);
+    const double terminal = std::sqrt(9.81 / c);
+    EXPECT_NEAR(terminal, 5.0513, 1e-3) << "the fixed drop falls at about 5.05 m/s";
+    DropSpec recipe;
+    recipe.position.set(0.0f, 0.0f, 0.5f);
+    recipe.velocity.set(0.0f, 0.0f, static_cast<float>(terminal));
+    recipe.lengthLimit = 2.0f;
+    Drop* drop = addDrop(*dataset, recipe);
+    ASSERT_GT(drop->pointVelocities->size(), 150u);
+    for (const osg::Vec3f& v : *drop->pointVelocities) ASSERT_NEAR(v.z(), terminal, 1e-4 * terminal);
+    EXPECT_NEAR(drop->points->back().z(), 0.5 + drop->cumulativeLengths.back(), 1e-4) << "a straight vertical path";
+}
+
+// Released from rest, a drop under gravity and drag hits at u0 after rising
+// back to its release point: traced back, u(t) = vt tanh(a - g t / vt) with
+// a = atanh(u0 / vt), and z(t) = z0 + (vt² / g) ln(cosh a / cosh(a - g t / vt)).
+TEST_F(TrajectoryTest, FreeFallUnderDragMatchesTheClosedForm)
+{
+    setAirResistance(true);
+    const double terminal = std::sqrt(9.81 / dragPerSquaredSpeed(impact::fixedDropDiameter(), 1055.0));
+    const double u0 = 0.6 * terminal;
+    DropSpec recipe;
+    recipe.position.set(0.0f, 0.0f, 0.5f);
+    recipe.velocity.set(0.0f, 0.0f, static_cast<float>(u0));
+    Drop* drop = addDrop(*dataset, recipe);
+    const double dt = static_cast<float>(0.01 / static_cast<float>(u0));
+    const double a = std::atanh(u0 / terminal);
+    const osg::Vec3Array& points = *drop->points;
+    const osg::Vec3Array& velocities = *drop->pointVelocities;
+    int compared = 0;
+    for (size_t n = 0; n < points.size(); ++n) {
+        const double t = static_cast<double>(n) * dt;
+        const double phase = a - 9.81 * t / terminal;
+        if (phase < 0.1) break; // near the release point the speed is all but gone
+        const double speed = terminal * std::tanh(phase);
+        const double height = 0.5 + terminal * terminal / 9.81 * std::log(std::cosh(a) / std::cosh(phase));
+        // The Euler steps' own error at this step (3.3 ms) stays below 0.01 m/s
+        // and 4 mm; a drag 14 % off misses by 0.07 m/s and 2 cm.
+        EXPECT_NEAR(velocities[n].z(), speed, 0.015) << "point " << n;
+        EXPECT_NEAR(points[n].z(), height, 0.006) << "point " << n;
+        ++compared;
+    }
+    EXPECT_GT(compared, 50);
+}
+
 TEST_F(TrajectoryTest, AirDragAddsSpeedGoingBackInTime)
 {
     setAirResistance(true);
@@ -113,6 +173,22 @@ TEST_F(TrajectoryTest, PathStopsAtTheLengthLimitOrBelowTheFloorWithinOneStep)
     EXPECT_LT(points.back().z(), dataset->floorHeight) << "the first point below the floor is the last";
     EXPECT_GE(points[points.size() - 2].z(), dataset->floorHeight);
     EXPECT_EQ(falling->drawArrays->getCount(), static_cast<GLsizei>(points.size()));
+
+    // In the scene: the drop's geode holds one geometry, drawn as one line
+    // strip over all its points with a colour per point.
+    ASSERT_EQ(falling->geode->getNumDrawables(), 1u);
+    const osg::Geometry* geometry = falling->geode->getDrawable(0)->asGeometry();
+    ASSERT_EQ(geometry, falling->geometry);
+    ASSERT_EQ(geometry->getNumPrimitiveSets(), 1u);
+    const osg::PrimitiveSet* strip = geometry->getPrimitiveSet(0);
+    EXPECT_EQ(strip, falling->drawArrays);
+    EXPECT_EQ(strip->getMode(), static_cast<GLenum>(GL_LINE_STRIP));
+    EXPECT_EQ(falling->drawArrays->getFirst(), 0);
+    EXPECT_EQ(geometry->getVertexArray(), falling->points);
+    EXPECT_EQ(geometry->getColorArray(), falling->pointColors);
+    EXPECT_EQ(falling->pointColors->size(), points.size());
+    EXPECT_EQ(geometry->getColorArray()->getBinding(), osg::Array::BIND_PER_VERTEX);
+    EXPECT_EQ(falling->geode->getParent(0), dataset->datasetGroup.get());
 }
 
 // Drops whose path is only the stain, or nothing at all.

@@ -205,6 +205,12 @@ INSTANTIATE_TEST_SUITE_P(
                  2, "--unload " GORIX_EXAMPLES "/one-wall.nfi: no dataset"},
         ExitCase{"missingInputFile", {"/nonexistent/stains.nfix", "{examples}/one-wall.nfi"}, 1,
                  "/nonexistent/stains.nfix: cannot open", "one-wall.nfi: Origin: "},
+        // The other options that take a value, given last: a usage error, never a read past the arguments.
+        ExitCase{"truthWithoutValue", {"--truth"}, 2, "--truth needs a value"},
+        ExitCase{"pluginWithoutValue", {"--tab", "--plugin"}, 2, "--plugin needs a value"},
+        ExitCase{"pressWithoutValue", {"--press"}, 2, "--press needs a value"},
+        ExitCase{"unloadWithoutValue", {"--unload"}, 2, "--unload needs a value"},
+        ExitCase{"sceneWithoutValue", {"--scene"}, 2, "--scene needs a value"},
         ExitCase{"missingModule", {"--plugin", "/nonexistent/libgorix.so"}, 1, "cannot open plug-in module"},
         ExitCase{"moduleWithoutFactory", {"--plugin", "libc.so.6"}, 1, "has no mvVRPluginInit"}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });

@@ -50,6 +50,12 @@ TEST(Tablet, GettersReturnTheLastValueSet)
     EXPECT_EQ(color.getGreen(), 0.2f);
     EXPECT_EQ(color.getAlpha(), 0.4f);
 
+    EXPECT_EQ(slider.valueText(), "3.5 [-1, 9]") << "a slider shows its value and its range";
+    EXPECT_EQ(toggle.valueText(), "off");
+    EXPECT_EQ(color.valueText(), "0.1,0.2,0.3,0.4");
+    velmora::mvTUIEditFloatField field("f", 0, 0.25f);
+    EXPECT_EQ(field.valueText(), "0.25");
+
     velmora::mvTUILabel label("name", 0);
     label.setLabel("shown");
     EXPECT_EQ(label.getName(), "name");
@@ -94,6 +100,11 @@ TEST(Tablet, ValueTextParsing)
     velmora::mvTUIFloatSlider slider("s", 0, true);
     for (const Case& c : {Case{"12", true}, Case{"-0.5", true}, Case{"1e3", true}, Case{"12m", false}, Case{"", false}})
         EXPECT_EQ(slider.setValueFromText(c.text), c.accepted) << c.text;
+
+    velmora::mvTUIEditFloatField field("f", 0, 0.0f);
+    for (const Case& c : {Case{"0.005", true}, Case{"20 degrees", false}, Case{"1,5", false}, Case{" ", false}})
+        EXPECT_EQ(field.setValueFromText(c.text), c.accepted) << c.text;
+    EXPECT_EQ(field.getValue(), 0.005f) << "a refused text leaves the value";
 }
 
 } // namespace

@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirectionCase{"nfixHalfTurnInDegrees", "a.nfix", "0.1 4 90 0 180 0.5 -0.25 1.5\n", {-1, 0, 0}},
         DirectionCase{"nfixFortyFive", "a.nfix", "0.1 4 45 0 0 0.5 -0.25 1.5\n", {kHalf, 0, -kHalf}},
         DirectionCase{"nfixFlatComment", "a.nfix", "# flat floor\n0.1 4 45 0 0 0.5 -0.25 1.5\n", {kHalf, 0, kHalf}},
+        DirectionCase{"nfixFlatStaysOnAfterLaterComments", "a.nfix", "# flat floor\n# measured by hand\n0.1 4 45 0 0 0.5 -0.25 1.5\n", {kHalf, 0, kHalf}},
         DirectionCase{"nfixFlatOnlyInComments", "a.nfix", "0.1 4 45 0 0 0.5 -0.25 1.5 flat\n", {kHalf, 0, -kHalf}}),
     [](const ::testing::TestParamInfo<DirectionCase>& info) { return std::string(info.param.name); });
 

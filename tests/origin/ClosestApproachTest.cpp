@@ -20,6 +20,21 @@ TEST(ClosestLinePoints, SkewLinesMeetAtTheirCommonPerpendicular)
     EXPECT_FALSE(std::isfinite(c1.x())) << "parallel lines have no closest points";
 }
 
+// Segments of 1, 2 and 3 m: the start segment is the first whose end lies
+// strictly farther along the path than the reach; a reach beyond the path
+// starts at segment 0.
+TEST(StartSegment, IsTheFirstSegmentThatEndsBeyondTheReach)
+{
+    const std::vector<osg::Vec3f> path = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {4, 2, 0}};
+    const osg::ref_ptr<osg::Vec3Array> points = new osg::Vec3Array(path.begin(), path.end());
+    const std::vector<float> sums = {1.0f, 3.0f, 6.0f};
+    const std::pair<float, int> cases[] = {{0.0f, 0}, {0.5f, 0}, {1.0f, 1}, {2.9f, 1}, {3.0f, 2}, {5.9f, 2}, {6.0f, 0}, {50.0f, 0}};
+    for (const auto& [reach, segment] : cases) {
+        EXPECT_EQ(approach::walkStartSegment(*points, reach), segment) << "reach " << reach;
+        EXPECT_EQ(approach::lookUpStartSegment(sums, sums.size(), reach), segment) << "reach " << reach;
+    }
+}
+
 class ClosestApproachTest : public testsupport::PluginFixture {
 protected:
     void SetUp() override

@@ -49,6 +49,24 @@ TEST_F(OriginEstimateTest, TwoCrossingDropsAllToAllGiveTwoPointsAndTheirMean)
     EXPECT_NEAR(dataset->standardDeviation, 0.0, 1e-4);
 }
 
+// Three straight flights whose lines pass each other at known places:
+// A along x at height 1, B along y at x = 1 and height 1.1, C along z at
+// (0.5, 0.3). All to all, each pair counts from both sides at the midpoint of
+// its closest approach: A-B at (1, 0, 1.05), A-C at (0.5, 0.15, 1), B-C at
+// (0.75, 0.3, 1.1). Mean (0.75, 0.15, 1.05); the squared distances of the
+// midpoints to it are 0.085, 0.065 and 0.025, twice each, so the sample
+// deviation is sqrt(2 · 0.175 / 5) = sqrt(0.07) = 0.26458.
+TEST_F(OriginEstimateTest, ThreeFlightsGiveTheHandWorkedMeanAndSpread)
+{
+    addStraightDrop(*dataset, {0, 0, 1}, {2, 0, 1}, 20);
+    addStraightDrop(*dataset, {1, -1, 1.1f}, {1, 1, 1.1f}, 20);
+    addStraightDrop(*dataset, {0.5f, 0.3f, 0}, {0.5f, 0.3f, 2}, 20);
+    dataset->computeOrigin();
+    EXPECT_EQ(countInLabel(), 6);
+    EXPECT_NEAR((dataset->origin - osg::Vec3f(0.75f, 0.15f, 1.05f)).length(), 0.0f, 1e-5f);
+    EXPECT_NEAR(dataset->standardDeviation, std::sqrt(0.07), 1e-5);
+}
+
 TEST_F(OriginEstimateTest, MarkerLabelAndDeviationAgree)
 {
     const osg::Vec3f source(1.0f, 0.2f, 1.2f);

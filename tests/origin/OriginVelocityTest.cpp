@@ -4,7 +4,10 @@
 #include "tests/support/PluginFixture.h"
 #include "tests/support/StainText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -25,7 +28,42 @@ protected:
         action();
         return testing::internal::GetCapturedStderr();
     }
+    // The best speed that the search printed; NaN when it printed none.
+    static float printedBestSpeed(const std::string& err)
+    {
+        const size_t at = err.find("minv=");
+        return at == std::string::npos ? std::nanf("") : std::strtof(err.c_str() + at + 5, nullptr);
+    }
+    // The candidate speeds as the search forms them: from 3.5 m/s in steps of
+    // 0.05 m/s added in double precision, below 21.5 m/s.
+    static std::vector<float> candidateSpeeds()
+    {
+        std::vector<float> speeds;
+        for (float v = 3.5f; v < 21.5f; v = static_cast<float>(static_cast<double>(v) + 0.05)) speeds.push_back(v);
+        return speeds;
+    }
+    // The deviation of the estimate with every drop started from the origin
+    // speed `v` (m/s), as one candidate of the search sees it.
+    static double deviationAt(Gorix& dataset, float v)
+    {
+        for (Drop* drop : dataset.drops) {
+            drop->velocity.normalize();
+            drop->applyOriginVelocity(&dataset, v);
+        }
+        for (Drop* drop : dataset.drops) drop->updateTrajectory();
+        dataset.computeOrigin();
+        return dataset.standardDeviation;
+    }
 };
+
+TEST_F(OriginVelocityTest, CandidatesRunFromThreeAndAHalfInStepsOfFiveHundredths)
+{
+    const std::vector<float> speeds = candidateSpeeds();
+    ASSERT_EQ(speeds.size(), 361u);
+    EXPECT_EQ(speeds.front(), 3.5f);
+    EXPECT_NEAR(speeds[20], 4.5f, 1e-5f);
+    EXPECT_NEAR(speeds.back(), 21.49996f, 1e-4f);
+}
 
 TEST_F(OriginVelocityTest, OffsetIsTheSpeedGainedWhereTheApproachEnds)
 {
@@ -105,11 +143,8 @@ TEST_F(OriginVelocityTest, MinErrorLeavesEveryDropAtTheBestSpeed)
     Gorix* dataset = loadFlights("f.gorixdxf", 5);
     dataset->lengthSlider->setValue(1.5f);
     const std::string err = capture([&] { dataset->tabletPushEvent(dataset->minErrorButton); });
-    const size_t at = err.find("minv=");
-    ASSERT_NE(at, std::string::npos) << err;
-    const float best = std::strtof(err.c_str() + at + 5, nullptr);
-    EXPECT_GE(best, 3.5f);
-    EXPECT_LT(best, 21.5f);
+    const float best = printedBestSpeed(err);
+    ASSERT_FALSE(std::isnan(best)) << err;
     char line[300];
     std::snprintf(line, sizeof line, "Origin: %f %f %f, standardDeviation=%f, minv=%f\n", dataset->origin.x(),
                   dataset->origin.y(), dataset->origin.z(), static_cast<float>(dataset->standardDeviation), best);
@@ -117,8 +152,21 @@ TEST_F(OriginVelocityTest, MinErrorLeavesEveryDropAtTheBestSpeed)
     EXPECT_EQ(dataset->velocitySlider->getValue(), best);
     EXPECT_EQ(dataset->originVelocitySlider->getValue(), 6.0f);
     for (const Drop* drop : dataset->drops) {
-        EXPECT_NEAR(drop->velocity.length(), best, 1e-4f);
+        EXPECT_NEAR(drop->velocity.length(), best, 1e-4f) << "every drop carries the speed the search reports";
         EXPECT_EQ(drop->lengthLimit, 1.5f);
+    }
+
+    // What the search promises: the best candidate, and no neighbouring
+    // candidate gives a smaller deviation (the earlier one not even an equal one).
+    const std::vector<float> speeds = candidateSpeeds();
+    const auto at = std::find(speeds.begin(), speeds.end(), best);
+    ASSERT_NE(at, speeds.end()) << best << " is no candidate";
+    const double deviation = deviationAt(*dataset, best);
+    if (at != speeds.begin()) {
+        EXPECT_GT(deviationAt(*dataset, *(at - 1)), deviation) << "below " << best;
+    }
+    if (at + 1 != speeds.end()) {
+        EXPECT_GE(deviationAt(*dataset, *(at + 1)), deviation) << "above " << best;
     }
 }
 
@@ -138,11 +186,9 @@ TEST_F(OriginVelocityTest, NfixSearchKeepsKappaOnTheSlider)
     ASSERT_EQ(dataset->drops.size(), 3u);
     const std::string err = capture([&] { dataset->minimumDeviationSearch(); });
     EXPECT_EQ(dataset->velocitySlider->getValue(), 0.15f) << "a speed must not become kappa";
-    const size_t at = err.find("minv=");
-    if (at != std::string::npos) {
-        const float best = std::strtof(err.c_str() + at + 5, nullptr);
-        for (const Drop* drop : dataset->drops) EXPECT_NEAR(drop->velocity.length(), best, 1e-4f);
-    }
+    const float best = printedBestSpeed(err);
+    ASSERT_FALSE(std::isnan(best)) << err;
+    for (const Drop* drop : dataset->drops) EXPECT_NEAR(drop->velocity.length(), best, 1e-4f);
 }
 
 TEST_F(OriginVelocityTest, SearchWithoutAnyDeviationFallsBackToTheSpeedSlider)

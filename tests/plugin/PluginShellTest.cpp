@@ -116,6 +116,76 @@ TEST_F(PluginShellTest, OriginTypeTakesEffectAtTheNextRecomputation)
     EXPECT_NE(dataset->originLabel->getLabel(), label);
 }
 
+// Each global control that reshapes the trajectories or the pairing reaches
+// every dataset and, while "Origin Computation Type" is on, its estimate.
+struct GlobalControlCase {
+    const char* name;
+    velmora::mvTUIElement* (*control)(GorixPlugin&);
+    const char* value;
+    bool fewerPairs; // the change must lower the number of pairs that meet
+};
+
+class GlobalControlTest : public PluginShellTest, public ::testing::WithParamInterface<GlobalControlCase> {
+protected:
+    static int pairsInLabel(const Gorix& dataset)
+    {
+        const std::string& text = dataset.originLabel->getLabel();
+        const size_t at = text.find("numIntersections:");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 17);
+    }
+    // Two two-wall patterns, one measured and one of polylines: both have
+    // upward flights and flights from both walls.
+    std::vector<Gorix*> openTwoWalls()
+    {
+        const std::string examples = GORIX_EXAMPLES;
+        return {open(examples + "/two-walls.gorixdxf"), open(examples + "/two-walls.nfix")};
+    }
+};
+
+TEST_P(GlobalControlTest, RecomputesTheEstimateOfEveryDataset)
+{
+    const GlobalControlCase& c = GetParam();
+    const std::vector<Gorix*> datasets = openTwoWalls();
+    std::vector<std::string> labels;
+    std::vector<int> pairs;
+    for (const Gorix* dataset : datasets) {
+        labels.push_back(dataset->originLabel->getLabel());
+        pairs.push_back(pairsInLabel(*dataset));
+        ASSERT_GT(pairs.back(), 0) << dataset->originLabel->getLabel();
+    }
+    userSets(c.control(*plugin), c.value);
+    for (size_t k = 0; k < datasets.size(); ++k) {
+        Gorix& dataset = *datasets[k];
+        EXPECT_NE(dataset.originLabel->getLabel(), labels[k]) << dataset.fileNameLabel->getName();
+        if (c.fewerPairs) {
+            EXPECT_LT(pairsInLabel(dataset), pairs[k]) << dataset.fileNameLabel->getName();
+        }
+        const osg::Vec3f origin = dataset.origin;
+        dataset.computeOrigin();
+        EXPECT_EQ(dataset.origin, origin) << "the estimate was made from the trajectories the change left";
+    }
+}
+
+TEST_P(GlobalControlTest, LeavesTheEstimateAloneWhileOriginComputationIsOff)
+{
+    const GlobalControlCase& c = GetParam();
+    const std::vector<Gorix*> datasets = openTwoWalls();
+    userSets(plugin->originTypeButton, "off");
+    std::vector<std::string> labels;
+    for (const Gorix* dataset : datasets) labels.push_back(dataset->originLabel->getLabel());
+    userSets(c.control(*plugin), c.value);
+    for (size_t k = 0; k < datasets.size(); ++k) EXPECT_EQ(datasets[k]->originLabel->getLabel(), labels[k]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, GlobalControlTest,
+    ::testing::Values(
+        GlobalControlCase{"airResistance", [](GorixPlugin& p) -> velmora::mvTUIElement* { return p.airResistanceButton; }, "off", false},
+        GlobalControlCase{"ignoreUpward", [](GorixPlugin& p) -> velmora::mvTUIElement* { return p.ignoreUpwardButton; }, "on", true},
+        GlobalControlCase{"allToAll", [](GorixPlugin& p) -> velmora::mvTUIElement* { return p.allToAllButton; }, "off", true},
+        GlobalControlCase{"angle", [](GorixPlugin& p) -> velmora::mvTUIElement* { return p.angleEdit; }, "40", true}),
+    [](const ::testing::TestParamInfo<GlobalControlCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PluginShellTest, IgnoreUpwardReshapesUpwardFlights)
 {
     Gorix* dataset = openText("up.gorixdxf", testsupport::dxfPolyline({0.5f, 0, 2}, {0, 0, 1}));

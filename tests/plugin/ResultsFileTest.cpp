@@ -91,6 +91,23 @@ TEST_F(ResultsFileTest, DatasetsAppearInLoadOrderUnloadedOnesMissing)
     EXPECT_EQ(text.find("c.nfix"), std::string::npos);
 }
 
+TEST_F(ResultsFileTest, OriginLinesComeInLoadOrderNotNameOrder)
+{
+    const float originSpeeds[] = {7.0f, 8.0f, 9.0f};
+    const char* names[] = {"b.nfix", "a.nfix", "c.nfix"};
+    for (int k = 0; k < 3; ++k) {
+        Gorix* dataset = datasetWithSpeeds(names[k], {2.0f});
+        dataset->originVelocitySlider->setValue(originSpeeds[k]);
+        dataset->origin.set(static_cast<float>(k), 0.5f, -1.0f);
+    }
+    plugin->writeResults();
+    EXPECT_EQ(written(), std::string(kHeader) + "b.nfix;7.000000;0.000000;0.500000;-1.000000\n" +
+                             "a.nfix;8.000000;1.000000;0.500000;-1.000000\n" +
+                             "c.nfix;9.000000;2.000000;0.500000;-1.000000\n" + kMiddle +
+                             "b.nfix;2.000000;2.000000;2.000000;2.000000\n" + "a.nfix;2.000000;2.000000;2.000000;2.000000\n" +
+                             "c.nfix;2.000000;2.000000;2.000000;2.000000\n");
+}
+
 TEST_F(ResultsFileTest, PressingAgainOverwritesAndAnUnopenableFileIsReported)
 {
     datasetWithSpeeds("wall.nfix", {3.0f});

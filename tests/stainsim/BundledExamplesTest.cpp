@@ -26,6 +26,14 @@ using stainsim::BundledExample;
 const std::string kExamples = GORIX_EXAMPLES;
 constexpr double kRelativeTolerance = 1e-7; // the last digits of the printed numbers may differ by libm
 
+// The simulator shares the flight physics and the spreading model with the
+// plug-in, so a changed example means that one of them computes differently.
+const char* const kChangedResult =
+    " is not what the generator writes today. A changed example is a changed result: find the change in the "
+    "flight physics, the spreading model or the simulator that made it and explain it (a constant or formula wrong "
+    "in both the simulator and the back-trace passes every round trip and shows only here). Only when the new "
+    "result is understood and right, write the examples again with stainsim --examples examples";
+
 bool nearlyEqual(double a, double b) { return std::fabs(a - b) <= kRelativeTolerance * std::max({1.0, std::fabs(a), std::fabs(b)}); }
 
 // A whole word that is a number: strtod takes all of it.
@@ -85,12 +93,12 @@ TEST_P(BundledExampleFile, IsWhatItsGeneratorWrites)
     const std::string bundled = testsupport::readFile(kExamples + "/" + example.fileName);
     ASSERT_FALSE(bundled.empty()) << "missing: write the examples again with stainsim --examples examples";
     EXPECT_EQ(firstDifference(bundled, testsupport::readFile(scratch.pathOf(example.fileName))), "")
-        << "examples/" << example.fileName << " is stale: write the examples again with stainsim --examples examples";
+        << "examples/" << example.fileName << kChangedResult;
 
     const std::string truthName = stainsim::truthPathFor(example.fileName);
     const nlohmann::json bundledTruth = nlohmann::json::parse(testsupport::readFile(kExamples + "/" + truthName));
     const nlohmann::json freshTruth = nlohmann::json::parse(testsupport::readFile(scratch.pathOf(truthName)));
-    EXPECT_TRUE(jsonNearlyEqual(bundledTruth, freshTruth)) << "examples/" << truthName << " is stale";
+    EXPECT_TRUE(jsonNearlyEqual(bundledTruth, freshTruth)) << "examples/" << truthName << kChangedResult;
 }
 
 TEST_P(BundledExampleFile, HoldsEveryDropItAskedFor)
