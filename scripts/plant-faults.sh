@@ -2,15 +2,18 @@
 # Plants faults in a scratch copy of the tree, one at a time, and tells which
 # of them the test suite catches.
 #
-# usage: scripts/plant-faults.sh [-l FAULT_LIST] [-w WORK_DIR] [-o REPORT] [-t SECONDS] [-f FILTER]
+# usage: scripts/plant-faults.sh [-l FAULT_LIST] [-w WORK_DIR] [-o REPORT] [-t SECONDS] [-T SECONDS] [-f FILTER] [-c]
 #
 #   -l  the list of faults (default: scripts/planted-faults.txt)
 #   -w  scratch folder for the copy of the tree and its build folder
 #       (default: /tmp/gorix-planted-faults); reused between runs, so that each
 #       build after the first is incremental
 #   -o  report file, one line per fault (default: WORK_DIR/report.tsv)
-#   -t  time limit per fault for the build and for the tests, each (default: 300)
-#   -f  only the faults whose id contains FILTER
+#   -t  time limit per fault for the build (default: 300 s); the tests get
+#       -T (default: 120 s: the suite runs in seconds, a fault that makes the
+#       search loop forever is caught by the limit)
+#   -f  only the faults whose id matches FILTER (an extended regular expression,
+#       e.g. 'drop-|kappa')
 #   -c  only check that every fault's text is in the tree once (no build)
 #
 # Each line of the fault list is tab separated:
@@ -43,17 +46,19 @@ list="$root/scripts/planted-faults.txt"
 work=/tmp/gorix-planted-faults
 report=""
 limit=300
+test_limit=120
 filter=""
 check_only=0
-while getopts "l:w:o:t:f:ch" option; do
+while getopts "l:w:o:t:T:f:ch" option; do
   case $option in
     l) list=$OPTARG ;;
     w) work=$OPTARG ;;
     o) report=$OPTARG ;;
     t) limit=$OPTARG ;;
+    T) test_limit=$OPTARG ;;
     f) filter=$OPTARG ;;
     c) check_only=1 ;;
-    *) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 list=$(cd "$(dirname "$list")" && pwd)/$(basename "$list")
@@ -146,7 +151,7 @@ missed=0
 total=0
 while IFS=$'\037' read -r id file text replacement what; do
   [[ -z $id || $id == \#* ]] && continue
-  [[ -n $filter && $id != *"$filter"* ]] && continue
+  [[ -n $filter && ! $id =~ $filter ]] && continue
   planted=$(plant "$file" "$text" "$replacement")
   if [[ -z $planted ]]; then
     printf '%s\tstale\t%s\t%s\n' "$id" "$file" "$what" >>"$report"
@@ -162,7 +167,7 @@ while IFS=$'\037' read -r id file text replacement what; do
   outcome=missed
   if ! timeout "$limit" cmake --build "$build" -j4 >"$log/$id.build.log" 2>&1; then
     outcome=nobuild
-  elif ! (cd "$build" && timeout "$limit" ctest -j4 --stop-on-failure >"$log/$id.tests.log" 2>&1); then
+  elif ! (cd "$build" && timeout "$test_limit" ctest -j4 --stop-on-failure --timeout "$test_limit" >"$log/$id.tests.log" 2>&1); then
     outcome=caught
   fi
   # Back to the original, with a fresh time so that the next build recompiles it.
@@ -173,8 +178,10 @@ while IFS=$'\037' read -r id file text replacement what; do
     missed) missed=$((missed + 1)); total=$((total + 1)) ;;
   esac
   failing=""
-  [[ $outcome == caught ]] && failing=$(grep -m3 -E '\*\*\*Failed|\(Failed\)|\(Timeout\)|\(Subprocess aborted\)' "$log/$id.tests.log" |
-    sed -E 's/^.*Test +#[0-9]+: ([^ ]+).*$/\1/' | paste -sd, -)
+  # The first failing tests, as ctest's summary names them.
+  [[ $outcome == caught ]] && failing=$(sed -n '/The following tests FAILED/,$p' "$log/$id.tests.log" |
+    sed -nE 's/^[[:space:]]*[0-9]+ - ([^ ]+).*$/\1/p' | head -3 | paste -sd, -)
+  [[ $outcome == caught && -z $failing ]] && failing="(tests timed out)"
   printf '%s\t%s\t%s\t%s\t%s\n' "$id" "$outcome" "$folder" "$what" "$failing" >>"$report"
   echo "plant-faults: $id $outcome ($planted)" >&2
 done < <(tr '\t' '\037' <"$list")

@@ -161,6 +161,9 @@ TEST_P(PanelControlTest, RunsEveryStepOfTheEvent)
         ASSERT_GT(drop->cumulativeLengths.size(), 1u);
         EXPECT_LT(drop->cumulativeLengths[drop->cumulativeLengths.size() - 2], 1.3f) << "the trajectory was recomputed";
         if (drop->measured) {
+            const float kappa = dataset->velocitySlider->getValue();
+            EXPECT_EQ(drop->kappa, kappa) << "the kappa slider reaches the solver";
+            EXPECT_EQ(drop->diameter, impact::dropDiameter(drop->stainVolume, kappa));
             const impact::SpeedSolution solved = impact::solveSpreadEquation(
                 std::sin(drop->impactAngle), drop->stainWidth, drop->diameter, dataset->rhoEdit->getValue(),
                 dataset->viscosityEdit->getValue(), dataset->surfaceTensionEdit->getValue());

@@ -5,6 +5,8 @@
 #include "drop/ImpactSpeedSolver.h"
 #include "tests/support/PluginFixture.h"
 
+#include <osg/LineWidth>
+
 #include <cmath>
 
 namespace {
@@ -189,6 +191,12 @@ TEST_F(TrajectoryTest, PathStopsAtTheLengthLimitOrBelowTheFloorWithinOneStep)
     EXPECT_EQ(falling->pointColors->size(), points.size());
     EXPECT_EQ(geometry->getColorArray()->getBinding(), osg::Array::BIND_PER_VERTEX);
     EXPECT_EQ(falling->geode->getParent(0), dataset->datasetGroup.get());
+    const osg::StateSet* state = geometry->getStateSet();
+    ASSERT_NE(state, nullptr);
+    const auto* width = dynamic_cast<const osg::LineWidth*>(state->getAttribute(osg::StateAttribute::LINEWIDTH));
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->getWidth(), 2.0f) << "lines two pixels wide";
+    EXPECT_EQ(state->getMode(GL_LIGHTING), osg::StateAttribute::OFF);
 }
 
 // Drops whose path is only the stain, or nothing at all.

@@ -131,6 +131,12 @@ TEST_F(HeadlessRunnerTest, PanelControlsAndUnloadWorkByFileName)
     EXPECT_LT(state["datasets"][0]["drops"][0]["points"].get<int>(), 60);
     EXPECT_NE(run.err.find("Origin: "), std::string::npos) << "the length change reports the origin";
 
+    // A colon in the file's own name: the control's name follows the last one.
+    const std::string odd = write("scan:2.nfi", kNfi);
+    const auto colon = runHeadless({odd, "--set", odd + ":length=0.5", "--json"});
+    ASSERT_EQ(colon.exitCode, 0) << colon.err;
+    EXPECT_LT(nlohmann::json::parse(colon.out)["datasets"][0]["drops"][0]["points"].get<int>(), 60);
+
     const auto unloaded = runHeadless({a, "--unload", a, "--tab"});
     ASSERT_EQ(unloaded.exitCode, 0) << unloaded.err;
     EXPECT_EQ(lines(unloaded.out).size(), 9u) << unloaded.out;

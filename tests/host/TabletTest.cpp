@@ -107,4 +107,26 @@ TEST(Tablet, ValueTextParsing)
     EXPECT_EQ(field.getValue(), 0.005f) << "a refused text leaves the value";
 }
 
+// The file manager hands a file to the handler of the text after its last
+// dot, whatever its case; the first registered wins; no dot, no handler.
+TEST(FileManager, ChoosesTheHandlerByTheLastExtensionIgnoringCase)
+{
+    velmora::mvVRFileManager& files = *velmora::mvVRFileManager::instance();
+    ASSERT_TRUE(files.handlers().empty()) << "an earlier test left file handlers";
+    const velmora::FileHandler nfi = {nullptr, nullptr, nullptr, "nfi"};
+    const velmora::FileHandler nfix = {nullptr, nullptr, nullptr, "nfix"};
+    const velmora::FileHandler second = {nullptr, nullptr, nullptr, "nfi"};
+    files.registerFileHandler(&nfi);
+    files.registerFileHandler(&nfix);
+    files.registerFileHandler(&second);
+    EXPECT_EQ(files.findHandler("wall.nfi"), &nfi);
+    EXPECT_EQ(files.findHandler("WALL.NFI"), &nfi) << "extensions compare without regard to case";
+    EXPECT_EQ(files.findHandler("./scans.v2/wall.nfix"), &nfix) << "the text after the last dot";
+    EXPECT_EQ(files.findHandler("wall.nfi.txt"), nullptr);
+    EXPECT_EQ(files.findHandler("nfi"), nullptr);
+    EXPECT_EQ(files.loadFile("wall.nfi", nullptr), -1) << "a record without a load callback opens nothing";
+    for (const velmora::FileHandler* handler : {&nfi, &nfix, &second}) EXPECT_EQ(files.unregisterFileHandler(handler), 0);
+    EXPECT_EQ(files.unregisterFileHandler(&nfi), -1);
+}
+
 } // namespace
