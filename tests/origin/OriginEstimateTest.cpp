@@ -132,6 +132,30 @@ TEST_F(OriginEstimateTest, AnEmptySideOrNoSuccessLeavesThePreviousEstimate)
     EXPECT_EQ(dataset->originLabel->getLabel(), label);
 }
 
+TEST_F(OriginEstimateTest, PairsAtExactlyTheThresholdAngleAreSkipped)
+{
+    Drop* a = addStraightDrop(*dataset, {0, 0, 1}, {2, 0, 1}, 20);
+    Drop* b = addStraightDrop(*dataset, {1, -1, 1.05f}, {1.6f, 1, 1.05f}, 20);
+    osg::Vec3f uA = a->velocity;
+    osg::Vec3f uB = b->velocity;
+    uA.normalize();
+    uB.normalize();
+    const float pairAngle = std::acos(uA * uB); // radians, as the estimate forms it
+    // The angle field value (degrees) whose threshold is exactly the pair's angle.
+    float degrees = static_cast<float>(pairAngle * 180.0 / 3.141592653589793);
+    auto thresholdOf = [](float value) { return static_cast<float>(static_cast<double>(value) * 3.141592653589793 / 180.0); };
+    for (int step = 0; step < 8 && thresholdOf(degrees) != pairAngle; ++step)
+        degrees = std::nextafter(degrees, thresholdOf(degrees) < pairAngle ? 180.0f : 0.0f);
+    ASSERT_EQ(thresholdOf(degrees), pairAngle) << "no field value gives the pair's angle exactly";
+
+    plugin->angleEdit->setValue(degrees);
+    dataset->computeOrigin();
+    EXPECT_EQ(dataset->originLabel->getLabel(), "origin:") << "a pair at exactly the threshold is skipped";
+    plugin->angleEdit->setValue(std::nextafter(degrees, 0.0f));
+    dataset->computeOrigin();
+    EXPECT_EQ(countInLabel(), 2) << "just below the threshold the pair counts from both sides";
+}
+
 TEST_F(OriginEstimateTest, ZeroAngleSkipsOnlyExactlyParallelPairs)
 {
     addStraightDrop(*dataset, {0, 0, 1}, {2, 0, 1}, 20);
