@@ -32,6 +32,8 @@ protected:
 TEST_F(PanelEventsTest, SpeedSliderGivesEveryUnmeasuredDropItsSpeed)
 {
     Gorix* dataset = loadFlights();
+    userSetsCapturing(dataset->originVelocitySlider, "10"); // measures the offsets
+    for (const Drop* drop : dataset->drops) ASSERT_FALSE(drop->offsetPending);
     std::vector<osg::Vec3f> directions;
     for (const Drop* drop : dataset->drops) directions.push_back(drop->velocity / drop->velocity.length());
     const std::string err = userSetsCapturing(dataset->velocitySlider, "8");
@@ -39,8 +41,9 @@ TEST_F(PanelEventsTest, SpeedSliderGivesEveryUnmeasuredDropItsSpeed)
         const Drop& drop = *dataset->drops[k];
         EXPECT_NEAR(drop.velocity.length(), 8.0f, 1e-5f);
         EXPECT_NEAR((drop.velocity / 8.0f - directions[k]).length(), 0.0f, 1e-6f);
-        EXPECT_TRUE(drop.offsetPending);
+        EXPECT_TRUE(drop.offsetPending) << "a new start speed asks for a new offset";
         EXPECT_EQ(drop.pointVelocities->size(), drop.points->size()) << "the new flight is recorded";
+        EXPECT_NEAR(drop.pointVelocities->front().length(), 8.0f, 1e-5f);
     }
     const float m = largestOffset(*dataset);
     EXPECT_EQ(dataset->originVelocitySlider->getMin(), 8.0f - m);

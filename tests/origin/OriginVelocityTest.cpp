@@ -79,6 +79,17 @@ TEST_F(OriginVelocityTest, OffsetIsTheSpeedGainedWhereTheApproachEnds)
     drop.velocity.normalize();
     drop.applyOriginVelocity(dataset, drop.originSpeedOffset * 0.5f);
     EXPECT_NEAR(drop.velocity.length(), 0.01f, 1e-3f) << "below the offset the start speed is about 0.01 m/s";
+
+    // A drop still to be recorded is flown at the speed slider's value first.
+    dataset->velocitySlider->setValue(8.0f);
+    dataset->originVelocitySlider->setValue(12.0f);
+    drop.recordVelocities = true;
+    drop.offsetPending = true;
+    drop.velocity.normalize();
+    drop.applyOriginVelocity(dataset, 12.0f);
+    EXPECT_NEAR(drop.pointVelocities->front().length(), 8.0f, 1e-5f);
+    EXPECT_EQ(drop.pointVelocities->size(), drop.points->size());
+    EXPECT_NEAR(drop.velocity.length(), 12.0f - drop.originSpeedOffset, 1e-4f);
 }
 
 TEST_F(OriginVelocityTest, OffsetNotFoundKeepsZeroAndStaysPending)
