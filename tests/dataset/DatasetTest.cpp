@@ -35,11 +35,15 @@ class ReaderDispatchTest : public DatasetTest, public ::testing::WithParamInterf
 TEST_P(ReaderDispatchTest, PicksTheReaderByTheEndOfTheName)
 {
     const DispatchCase& c = GetParam();
+    testing::internal::CaptureStderr();
     Gorix* dataset = loadName(c.fileName);
+    const std::string err = testing::internal::GetCapturedStderr();
     const bool dxf = dataset->floorHeight == -2.0f;
     const bool nfix = dataset->velocityLabel->getLabel() == "Kappa";
     EXPECT_EQ(dxf, c.reader == Reader::Dxf);
     EXPECT_EQ(nfix, c.reader == Reader::Nfix);
+    // No file of the name exists: a reader that runs says it cannot open it.
+    EXPECT_EQ(err.find(std::string(c.fileName) + ": cannot open") != std::string::npos, c.reader != Reader::None) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ReaderDispatchTest,
