@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -97,6 +98,26 @@ TEST_F(TruthReportTest, BesideTruthPrintsTheDistanceFromTheSourceAfterTheLabelLi
     EXPECT_EQ(osg::Vec3d(truth["source"][0], truth["source"][1], truth["source"][2]), pattern.source);
     EXPECT_NEAR(truth["distance"].get<double>(), offset.length(), 1e-6);
     for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(truth["offset"][axis].get<double>(), offset[axis], 1e-6);
+}
+
+// A source a few millimetres from the estimate: each offset is printed to the
+// millimetre, estimate minus source, and one below half a millimetre as 0.000.
+TEST_F(TruthReportTest, MillimetreOffsetsArePrintedToTheMillimetre)
+{
+    writePattern("wall.nfix", 5, false);
+    const testsupport::HeadlessResult json = run({"wall.nfix", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json origin = nlohmann::json::parse(json.out)["datasets"][0]["origin"];
+    const double x = origin[0].get<double>();
+    const double y = origin[1].get<double>();
+    const double z = origin[2].get<double>();
+    std::ofstream(scratch.pathOf("near.json")) << sourceJson(x + 0.003, y - 0.002, z + 0.0001);
+
+    const testsupport::HeadlessResult text = run({"wall.nfix", "--truth", "near.json"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::vector<std::string> printed = lines(text.out);
+    ASSERT_EQ(printed.size(), 2u) << text.out;
+    EXPECT_EQ(printed[1], "  truth: 0.004 m from source (dx=-0.003 dy=0.002 dz=0.000)");
 }
 
 // Two datasets, a.nfix and b.nfix, and truth files whose x coordinate names
@@ -210,6 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenTruth{"Empty", "", ":1: the truth file is not JSON"},
                       BrokenTruth{"NoSource", "{\"origin\": [1, 2, 3]}", ": the truth file has no \"source\""},
                       BrokenTruth{"TwoCoordinates", "{\"source\": [1, 2]}", ": the truth file has no \"source\""},
+                      BrokenTruth{"FourCoordinates", "{\"source\": [1, 2, 3, 4]}", ": the truth file has no \"source\""},
                       BrokenTruth{"TextCoordinate", "{\"source\": [\"1\", 2, 3]}", ": the truth file has no \"source\""},
                       BrokenTruth{"ArrayAtTheTop", "[1, 2, 3]", ": the truth file has no \"source\""}),
     [](const ::testing::TestParamInfo<BrokenTruth>& info) { return std::string(info.param.name); });
