@@ -16,6 +16,10 @@
 #       e.g. 'drop-|kappa')
 #   -c  only check that every fault's text is in the tree once (no build)
 #
+# The report has a line per fault: id, outcome, the file it was planted in,
+# what the fault is and the first tests that failed. The summary counts the
+# faults by the start of their id, the folder they were written for.
+#
 # Each line of the fault list is tab separated:
 #
 #   ID <TAB> FILE <TAB> EXACT TEXT <TAB> REPLACEMENT <TAB> WHAT THE FAULT IS
@@ -158,10 +162,9 @@ while IFS=$'\037' read -r id file text replacement what; do
     echo "plant-faults: $id stale ($file)" >&2
     continue
   fi
-  folder=$(dirname "$planted")
   if [[ $check_only == 1 ]]; then
     cp "$work/original" "$src/$planted"
-    printf '%s\tfound\t%s\t%s\n' "$id" "$folder" "$what" >>"$report"
+    printf '%s\tfound\t%s\t%s\n' "$id" "$planted" "$what" >>"$report"
     continue
   fi
   outcome=missed
@@ -182,14 +185,15 @@ while IFS=$'\037' read -r id file text replacement what; do
   [[ $outcome == caught ]] && failing=$(sed -n '/The following tests FAILED/,$p' "$log/$id.tests.log" |
     sed -nE 's/^[[:space:]]*[0-9]+ - ([^ ]+).*$/\1/p' | head -3 | paste -sd, -)
   [[ $outcome == caught && -z $failing ]] && failing="(tests timed out)"
-  printf '%s\t%s\t%s\t%s\t%s\n' "$id" "$outcome" "$folder" "$what" "$failing" >>"$report"
+  printf '%s\t%s\t%s\t%s\t%s\n' "$id" "$outcome" "$planted" "$what" "$failing" >>"$report"
   echo "plant-faults: $id $outcome ($planted)" >&2
 done < <(tr '\t' '\037' <"$list")
 cmake --build "$build" -j4 >"$log/build-restored.log" 2>&1
 
 echo
 echo "caught $caught of $total planted faults ($missed missed); report: $report"
-awk -F'\t' '$2 == "caught" || $2 == "missed" { n[$3]++; if ($2 == "caught") c[$3]++ }
-  END { for (f in n) printf "  %-16s %d/%d\n", f "/", c[f], n[f] }' "$report" | sort
+# Per folder the fault was written for (the start of its id), caught/planted.
+awk -F'\t' '$2 == "caught" || $2 == "missed" { f = $1; sub(/-.*/, "", f); n[f]++; if ($2 == "caught") c[f]++ }
+  END { for (f in n) printf "  %-10s %d/%d\n", f, c[f], n[f] }' "$report" | sort
 grep -P '\t(missed|nobuild|stale)\t' "$report" | awk -F'\t' '{ printf "  %s %s: %s\n", $2, $1, $4 }'
 exit 0
