@@ -350,6 +350,26 @@ TEST_F(CaseReportTest, BrowserShowsAFitWithItsRegionAndResidualsWhenTheDocumentH
     EXPECT_EQ(occurrences(dom, "class=\"stands-out\""), 1) << "its bar in the residual plot";
 }
 
+TEST_F(CaseReportTest, WithoutAnOffscreenRendererThePageSaysWhyTheSnapshotIsMissing)
+{
+    // With no EGL vendor to load, the EGL library offers no display at all.
+    setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", 1);
+    const HeadlessResult run = runHeadless({kExample, "--report", reportPath});
+    unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    ASSERT_EQ(run.exitCode, 0) << "the report is written all the same: " << run.err;
+    const nlohmann::json report = embeddedDocument(slurp(reportPath))["report"];
+    EXPECT_TRUE(report["snapshot"].is_null());
+    const std::string why = report["snapshotError"].get<std::string>();
+    EXPECT_TRUE(why.find("EGL") != std::string::npos || why.find("without the snapshot renderer") != std::string::npos)
+        << why;
+
+    SKIP_WITHOUT_CHROMIUM();
+    const HeadlessResult browser = browse({"--virtual-time-budget=2000", "--dump-dom"});
+    ASSERT_EQ(browser.exitCode, 0) << browser.err;
+    EXPECT_NE(browser.out.find("id=\"snapshot-missing\""), std::string::npos);
+    EXPECT_NE(browser.out.find("No snapshot in this report: "), std::string::npos);
+}
+
 TEST_F(CaseReportTest, ThreeDViewDrawsTheSceneOverItsBackground)
 {
     SKIP_WITHOUT_CHROMIUM();
