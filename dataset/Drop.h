@@ -103,6 +103,9 @@ public:
     // 1-based line of the dataset's file that gave the stain, for the
     // diagnostics about it; 0 for a drop not read from a file.
     int fileLine = 0;
+    // How many of the pairs that made the dataset's last successful origin
+    // estimate this drop was one of; 0 before the first.
+    int pairsMet = 0;
 
     // Running path lengths along `points` (m): entry k - 1 is the sum of the
     // lengths of segments 0 to k - 1, summed in that order in single

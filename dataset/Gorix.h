@@ -100,6 +100,8 @@ private:
     // Intersection points of the last estimate, one row per first drop of
     // the pairs; kept between calls so that their storage is reused.
     std::vector<std::vector<osg::Vec3f>> rowPoints_;
+    // The second drop of the pair of each of those points, row by row.
+    std::vector<std::vector<Drop*>> rowPartners_;
     // Unit velocity directions of the drops during an all-to-all estimate,
     // one per drop; kept between calls so that its storage is reused.
     std::vector<osg::Vec3f> unitDirections_;

@@ -54,12 +54,14 @@ double sampleDeviation(const std::vector<std::vector<osg::Vec3f>>& rows, size_t 
     return std::sqrt(sum / static_cast<double>(count - 1));
 }
 
-// Refines the seed on the trajectories and keeps the point when the search
-// succeeds with a distance above 0.
-void collectIntersection(const Drop& a, const Drop& b, osg::Vec3f seed, std::vector<osg::Vec3f>& points)
+// Refines the seed on the trajectories and keeps the point, and B as the
+// pair's second drop, when the search succeeds with a distance above 0.
+void collectIntersection(const Drop& a, Drop& b, osg::Vec3f seed, std::vector<osg::Vec3f>& points,
+                         std::vector<Drop*>& partners)
 {
     if (!(a.trajectoryIntersection(b, seed) > 0.0f)) return;
     points.push_back(seed);
+    partners.push_back(&b);
 }
 
 // The unit direction of every drop's velocity (unchanged when of length 0),
@@ -74,7 +76,7 @@ void fillUnitDirections(const std::vector<Drop*>& drops, std::vector<osg::Vec3f>
 // every other drop in list order whose direction is more than `threshold`
 // (radians) away from A's.
 void searchAllToAllRow(const std::vector<Drop*>& drops, const std::vector<osg::Vec3f>& unitDirections,
-                       float threshold, size_t a, std::vector<osg::Vec3f>& points)
+                       float threshold, size_t a, std::vector<osg::Vec3f>& points, std::vector<Drop*>& partners)
 {
     const osg::Vec3f& uA = unitDirections[a];
     for (size_t b = 0; b < drops.size(); ++b) {
@@ -82,16 +84,30 @@ void searchAllToAllRow(const std::vector<Drop*>& drops, const std::vector<osg::V
         const osg::Vec3f& uB = unitDirections[b];
         const float cosine = uA * uB;
         if (!(std::acos(cosine) > threshold)) continue;
-        collectIntersection(*drops[a], *drops[b], seedPoint(drops[a]->position, uA, drops[b]->position, uB), points);
+        collectIntersection(*drops[a], *drops[b], seedPoint(drops[a]->position, uA, drops[b]->position, uB), points,
+                            partners);
     }
 }
 
 // The points of the pairs (A, B) of one row, side against side: A the upper
 // drop `a`, B every lower drop in list order.
-void searchSidesRow(const Drop& a, const std::vector<Drop*>& lowerDrops, std::vector<osg::Vec3f>& points)
+void searchSidesRow(const Drop& a, const std::vector<Drop*>& lowerDrops, std::vector<osg::Vec3f>& points,
+                    std::vector<Drop*>& partners)
 {
-    for (const Drop* b : lowerDrops)
-        collectIntersection(a, *b, seedPoint(a.position, a.velocity, b->position, b->velocity), points);
+    for (Drop* b : lowerDrops)
+        collectIntersection(a, *b, seedPoint(a.position, a.velocity, b->position, b->velocity), points, partners);
+}
+
+// Counts, for every drop, the pairs of the rows it was one of: row `row`'s
+// first drop is `firstDrops[row]`, its partners stand in `partners[row]`.
+void countPairsMet(const std::vector<Drop*>& drops, const std::vector<Drop*>& firstDrops,
+                   const std::vector<std::vector<Drop*>>& partners, size_t rowCount)
+{
+    for (Drop* drop : drops) drop->pairsMet = 0;
+    for (size_t row = 0; row < rowCount; ++row) {
+        firstDrops[row]->pairsMet += static_cast<int>(partners[row].size());
+        for (Drop* partner : partners[row]) ++partner->pairsMet;
+    }
 }
 
 } // namespace
@@ -104,23 +120,29 @@ void Gorix::computeOrigin()
     // One row of pairs per first drop A; the rows are searched in any order,
     // each into its own slot, and their points taken in row order.
     size_t rowCount = 0;
+    const std::vector<Drop*>* firstDrops = &drops; // the first drop of each row
     if (plugin.allToAllButton->getState()) {
         const float threshold = angleThreshold(*plugin.angleEdit);
         if (drops.empty()) return;
         fillUnitDirections(drops, unitDirections_);
         rowCount = drops.size();
         if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
+        if (rowPartners_.size() < rowCount) rowPartners_.resize(rowCount);
         pool.forEach(rowCount, [&](size_t a, int) {
             rowPoints_[a].clear();
-            searchAllToAllRow(drops, unitDirections_, threshold, a, rowPoints_[a]);
+            rowPartners_[a].clear();
+            searchAllToAllRow(drops, unitDirections_, threshold, a, rowPoints_[a], rowPartners_[a]);
         });
     } else {
         if (upperHalfDrops.empty()) return;
+        firstDrops = &upperHalfDrops;
         rowCount = upperHalfDrops.size();
         if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
+        if (rowPartners_.size() < rowCount) rowPartners_.resize(rowCount);
         pool.forEach(rowCount, [&](size_t a, int) {
             rowPoints_[a].clear();
-            searchSidesRow(*upperHalfDrops[a], lowerHalfDrops, rowPoints_[a]);
+            rowPartners_[a].clear();
+            searchSidesRow(*upperHalfDrops[a], lowerHalfDrops, rowPoints_[a], rowPartners_[a]);
         });
     }
 
@@ -131,6 +153,7 @@ void Gorix::computeOrigin()
         count += static_cast<int>(rowPoints_[row].size());
     }
     if (count == 0) return;
+    countPairsMet(drops, *firstDrops, rowPartners_, rowCount);
 
     const float n = static_cast<float>(count);
     const osg::Vec3f mean(sum.x() / n, sum.y() / n, sum.z() / n);

@@ -47,6 +47,7 @@ nlohmann::json dropJson(const Drop& drop, double straightLineMiss)
         {"alpha", drop.impactAngle * kDegreesPerRadian},
         {"beta", drop.directionAngle * kDegreesPerRadian},
         {"points", points ? points->size() : 0},
+        {"pairsMet", drop.pairsMet},
         {"trajectoryLength", metresOrNull(trajectoryLength(points))},
         {"first", hasPoints ? vectorJson(points->front()) : nlohmann::json()},
         {"last", hasPoints ? vectorJson(points->back()) : nlohmann::json()},

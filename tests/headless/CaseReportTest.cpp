@@ -276,6 +276,12 @@ TEST_F(CaseReportTest, JsonHasTheStraightLineEstimateAndWhatTheStainTableShows)
     const double distance = dataset["truth"]["straightLineDistance"].get<double>();
     EXPECT_GT(distance, dataset["truth"]["distance"].get<double>());
     EXPECT_LT(distance, 0.5);
+    const std::string& label = dataset["label"].get_ref<const std::string&>();
+    const int pairs = std::atoi(label.c_str() + label.find("numIntersections:") + 17);
+    int pairsMet = 0;
+    for (const nlohmann::json& drop : dataset["drops"]) pairsMet += drop["pairsMet"].get<int>();
+    EXPECT_EQ(pairsMet, 2 * pairs) << "every pair of the estimate counts for both of its drops";
+
     int previousLine = 0;
     for (const nlohmann::json& drop : dataset["drops"]) {
         ASSERT_TRUE(drop["line"].is_number_integer()) << "each stain names its file line";
@@ -304,7 +310,7 @@ TEST_F(CaseReportTest, BrowserShowsTheNumbersOfTheJsonDocument)
     const nlohmann::json& drops = printed["datasets"][0]["drops"];
     for (size_t j = 0; j < drops.size(); ++j)
         for (const char* field : {"line", "position.0", "position.1", "position.2", "alpha", "beta", "impactSpeed",
-                                  "trajectoryLength", "points", "straightLineMiss"})
+                                  "trajectoryLength", "points", "pairsMet", "straightLineMiss"})
             EXPECT_EQ(paths.count("state.datasets.0.drops." + std::to_string(j) + "." + field), 1u)
                 << "stain " << j << " " << field;
     for (const char* path : {"state.datasets.0.origin.0", "state.datasets.0.standardDeviation",

@@ -166,4 +166,30 @@ TEST_F(OriginEstimateTest, ZeroAngleSkipsOnlyExactlyParallelPairs)
     EXPECT_EQ(countInLabel(), 4) << "the parallel pair is skipped in both orders";
 }
 
+TEST_F(OriginEstimateTest, PairsMetCountsEveryPairOfTheEstimateForBothOfItsDrops)
+{
+    Drop* a = addStraightDrop(*dataset, {0, 0, 1}, {2, 0, 1}, 20);
+    Drop* b = addStraightDrop(*dataset, {0, 0.5f, 1.02f}, {2, 0.5f, 1.02f}, 20);
+    Drop* c = addStraightDrop(*dataset, {1, -1, 1.05f}, {1, 1, 1.05f}, 20);
+    plugin->angleEdit->setValue(0.0f);
+    dataset->computeOrigin();
+    ASSERT_EQ(countInLabel(), 4) << "(a, c), (c, a), (b, c), (c, b): the parallel pair is skipped";
+    EXPECT_EQ(a->pairsMet, 2);
+    EXPECT_EQ(b->pairsMet, 2);
+    EXPECT_EQ(c->pairsMet, 4);
+
+    setAllToAll(false);
+    dataset->upperHalfDrops = {c};
+    dataset->lowerHalfDrops = {a, b};
+    dataset->computeOrigin();
+    ASSERT_EQ(countInLabel(), 2);
+    EXPECT_EQ(a->pairsMet, 1);
+    EXPECT_EQ(b->pairsMet, 1);
+    EXPECT_EQ(c->pairsMet, 2) << "side against side, each pair once";
+
+    dataset->lowerHalfDrops.clear();
+    dataset->computeOrigin();
+    EXPECT_EQ(c->pairsMet, 2) << "an estimate that finds nothing leaves the counts of the one it leaves";
+}
+
 } // namespace
