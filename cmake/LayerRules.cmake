@@ -21,12 +21,6 @@ endif()
 
 # "file -> included header" of the lines still waiting for their move.
 set(kKnownExceptions
-  "drop/ImpactSpeedSolver.cpp -> dataset/Drop.h"
-  "drop/ImpactSpeedSolver.cpp -> dataset/Gorix.h"
-  "drop/Trajectory.cpp -> dataset/Drop.h"
-  "drop/Trajectory.cpp -> dataset/Gorix.h"
-  "drop/Trajectory.cpp -> plugin/GorixPlugin.h"
-  "origin/ClosestApproach.cpp -> dataset/Drop.h"
   "origin/OriginEstimate.cpp -> dataset/Drop.h"
   "origin/OriginEstimate.cpp -> dataset/Gorix.h"
   "origin/OriginEstimate.cpp -> plugin/GorixPlugin.h"

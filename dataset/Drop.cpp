@@ -1,19 +1,20 @@
-// A drop's construction, its line geometry and its material.
+// A drop: its construction, line geometry and material, and its operations
+// as thin members over the flight (drop/Flight.h), the impact-speed solver
+// (drop/ImpactSpeedSolver.h) and the closest approach
+// (origin/ClosestApproach.h), fed from the dataset's panel and the plug-in's
+// toggles.
 #include "dataset/Drop.h"
 
 #include "dataset/Gorix.h"
+#include "drop/Flight.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "origin/ClosestApproach.h"
+#include "plugin/GorixPlugin.h"
 
 #include <osg/LineWidth>
 
-namespace {
-
-osg::Vec4f lineColorOf(const Gorix& dataset)
-{
-    const velmora::mvTUIColorButton& button = *dataset.lineColorButton;
-    return osg::Vec4f(button.getRed(), button.getGreen(), button.getBlue(), button.getAlpha());
-}
-
-} // namespace
+#include <cmath>
+#include <cstdio>
 
 Drop::Drop(Gorix* owner)
 {
@@ -91,4 +92,100 @@ void Drop::attachArrays()
     geometry->setVertexArray(points);
     geometry->setColorArray(pointColors, osg::Array::BIND_UNDEFINED);
     geometry->setColorBinding(osg::Geometry::BIND_PER_VERTEX);
+}
+
+Drop::TrajectoryControls Drop::trajectoryControls() const
+{
+    const GorixPlugin& plugin = *GorixPlugin::plugin;
+    TrajectoryControls controls;
+    controls.ignoreUpward = plugin.ignoreUpwardButton->getState();
+    controls.airResistance = plugin.airResistanceButton->getState();
+    controls.lineColor = lineColorOf(*dataset);
+    controls.floorHeight = dataset->floorHeight;
+    return controls;
+}
+
+bool Drop::leftWithoutTrajectory(const TrajectoryControls& controls) const
+{
+    return velocity.z() > 0.0f && controls.ignoreUpward;
+}
+
+void Drop::updateTrajectory()
+{
+    const TrajectoryControls controls = trajectoryControls();
+    traceTrajectory(controls);
+    showTrajectory(controls);
+}
+
+void Drop::traceTrajectory(const TrajectoryControls& controls)
+{
+    points->clear();
+    pointColors->clear();
+    if (recordVelocities) pointVelocities->clear();
+    cumulativeLengths.clear();
+    firstNotANumber = 0;
+
+    flight::TraceStart start;
+    start.position = position;
+    start.velocity = velocity;
+    start.lengthLimit = lengthLimit;
+    start.floorHeight = controls.floorHeight;
+    start.airResistance = controls.airResistance;
+    start.ignoreUpward = controls.ignoreUpward;
+    start.diameter = diameter;
+    start.density = density;
+    start.surfaceTension = surfaceTension;
+    start.lineColor = controls.lineColor;
+    start.recordVelocities = recordVelocities;
+    if (!flight::traceBack(start, *points, *pointColors, *pointVelocities, cumulativeLengths)) return;
+    firstNotANumber = flight::firstNotANumber(cumulativeLengths);
+    recordVelocities = false;
+}
+
+void Drop::showTrajectory(const TrajectoryControls& controls)
+{
+    if (leftWithoutTrajectory(controls)) {
+        drawArrays->setCount(0);
+        attachArrays();
+        return;
+    }
+    drawArrays->setCount(static_cast<GLsizei>(points->size()));
+    points->dirty();
+    pointColors->dirty();
+    attachArrays();
+}
+
+void Drop::solveImpactSpeed()
+{
+    kappa = dataset->velocitySlider->getValue();
+    density = static_cast<double>(dataset->rhoEdit->getValue());
+    viscosity = static_cast<double>(dataset->viscosityEdit->getValue());
+    surfaceTension = static_cast<double>(dataset->surfaceTensionEdit->getValue());
+    diameter = impact::dropDiameter(stainVolume, kappa);
+    impactSpeed = impact::kStartSpeed;
+
+    const impact::SpeedSolution solution =
+        impact::solveSpreadEquation(std::sin(impactAngle), stainWidth, diameter, density, viscosity, surfaceTension);
+    impactSpeed = solution.speed;
+    if (solution.converged) return;
+    if (fileLine > 0)
+        std::fprintf(stderr, "%s:%d: Could not solve the velocity equation\n", dataset->fileNameLabel->getName().c_str(),
+                     fileLine);
+    else
+        std::fprintf(stderr, "Could not solve the velocity equation\n");
+}
+
+approach::TrajectoryView Drop::trajectoryView() const
+{
+    return approach::viewOf(*points, cumulativeLengths, firstNotANumber);
+}
+
+float Drop::segmentDistanceSquared(const Drop& other, int i, int j) const
+{
+    return approach::segmentDistanceSquared(trajectoryView(), other.trajectoryView(), i, j);
+}
+
+float Drop::trajectoryIntersection(const Drop& other, osg::Vec3f& point) const
+{
+    return approach::trajectoryIntersection(trajectoryView(), other.trajectoryView(), point);
 }

@@ -4,6 +4,8 @@
 // Units: metres, seconds, m/s, kg/m³, Pa·s, N/m, radians. z points up.
 #pragma once
 
+#include "origin/ClosestApproach.h"
+
 #include <osg/Array>
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -70,6 +72,10 @@ public:
     // Expects a unit `velocity`.
     void applyOriginVelocity(Gorix* dataset, float originSpeed);
 
+    // The trajectory as the closest-approach search reads it; valid until the
+    // next trajectory update.
+    approach::TrajectoryView trajectoryView() const;
+
     // Whether the stain has a measured size (width or volume) to solve the
     // impact speed from. NFI stains give the speed instead.
     bool hasStainSize() const { return stainWidth != 0.0 || stainVolume != 0.0; }
@@ -114,7 +120,7 @@ public:
     std::vector<float> cumulativeLengths;
     // Index into cumulativeLengths of the first entry that is not a number
     // (its size when there is none).
-    size_t firstNonFiniteLength = 0;
+    size_t firstNotANumber = 0;
 
 private:
     void attachArrays();

@@ -9,6 +9,7 @@
 #include <osg/MatrixTransform>
 #include <osg/ShapeDrawable>
 #include <osg/Vec3f>
+#include <osg/Vec4f>
 
 #include <string>
 #include <vector>
@@ -106,3 +107,6 @@ private:
     // one per drop; kept between calls so that its storage is reused.
     std::vector<osg::Vec3f> unitDirections_;
 };
+
+// The colour (RGBA) of the dataset's line colour button.
+osg::Vec4f lineColorOf(const Gorix& dataset);

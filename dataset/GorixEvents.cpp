@@ -57,10 +57,15 @@ void Gorix::applySpeedAndFluidControls(velmora::mvTUIElement* element)
     reportOrigin();
 }
 
+osg::Vec4f lineColorOf(const Gorix& dataset)
+{
+    const velmora::mvTUIColorButton& button = *dataset.lineColorButton;
+    return osg::Vec4f(button.getRed(), button.getGreen(), button.getBlue(), button.getAlpha());
+}
+
 void Gorix::applyLineColor()
 {
-    const osg::Vec4f color(lineColorButton->getRed(), lineColorButton->getGreen(), lineColorButton->getBlue(),
-                           lineColorButton->getAlpha());
+    const osg::Vec4f color = lineColorOf(*this);
     for (Drop* drop : drops) {
         drop->material->setDiffuse(osg::Material::FRONT_AND_BACK, color);
         drop->material->setEmission(osg::Material::FRONT_AND_BACK, color);

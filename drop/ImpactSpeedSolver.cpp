@@ -1,12 +1,8 @@
-// Solves a measured stain's impact speed from its width (Drop::solveImpactSpeed).
+// The spreading model and the Newton solve of a stain's impact speed.
 #include "drop/ImpactSpeedSolver.h"
-
-#include "dataset/Drop.h"
-#include "dataset/Gorix.h"
 
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace impact {
@@ -80,23 +76,3 @@ float singlePrecisionSpeed(double speed)
 }
 
 } // namespace impact
-
-void Drop::solveImpactSpeed()
-{
-    kappa = dataset->velocitySlider->getValue();
-    density = static_cast<double>(dataset->rhoEdit->getValue());
-    viscosity = static_cast<double>(dataset->viscosityEdit->getValue());
-    surfaceTension = static_cast<double>(dataset->surfaceTensionEdit->getValue());
-    diameter = impact::dropDiameter(stainVolume, kappa);
-    impactSpeed = impact::kStartSpeed;
-
-    const impact::SpeedSolution solution =
-        impact::solveSpreadEquation(std::sin(impactAngle), stainWidth, diameter, density, viscosity, surfaceTension);
-    impactSpeed = solution.speed;
-    if (solution.converged) return;
-    if (fileLine > 0)
-        std::fprintf(stderr, "%s:%d: Could not solve the velocity equation\n", dataset->fileNameLabel->getName().c_str(),
-                     fileLine);
-    else
-        std::fprintf(stderr, "Could not solve the velocity equation\n");
-}

@@ -1,42 +1,11 @@
-// Closest approach of two trajectories (Drop::segmentDistanceSquared and
-// Drop::trajectoryIntersection). All arithmetic is in single precision.
+// Closest approach of two trajectories: the lines through their segments and
+// the local descent over segment pairs. All arithmetic is in single precision.
 #include "origin/ClosestApproach.h"
-
-#include "dataset/Drop.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <utility>
-
-namespace {
-
-// The closest points of two lines (see closestLinePoints), inline for the
-// search: c1 on line 1 (p1 + s d1), c2 on line 2 (p2 + t d2). Parallel lines
-// or a zero direction give points that are not finite.
-inline void closestPointsOfLines(const osg::Vec3f& p1, const osg::Vec3f& d1, const osg::Vec3f& p2,
-                                 const osg::Vec3f& d2, osg::Vec3f& c1, osg::Vec3f& c2)
-{
-    const osg::Vec3f w = p1 - p2;
-    const float a = d1 * d1;
-    const float b = d1 * d2;
-    const float c = d2 * d2;
-    const float d = d1 * w;
-    const float e = d2 * w;
-    const float den = a * c - b * b;
-    const float s = (b * e - c * d) / den;
-    const float t = (a * e - b * d) / den;
-    c1 = p1 + d1 * s;
-    c2 = p2 + d2 * t;
-}
-
-} // namespace
-
-void closestLinePoints(const osg::Vec3f& p1, const osg::Vec3f& d1, const osg::Vec3f& p2, const osg::Vec3f& d2,
-                       osg::Vec3f& c1, osg::Vec3f& c2)
-{
-    closestPointsOfLines(p1, d1, p2, d2, c1, c2);
-}
 
 namespace approach {
 
@@ -50,14 +19,19 @@ int walkStartSegment(const osg::Vec3Array& points, float reach)
     return 0;
 }
 
-int lookUpStartSegment(const std::vector<float>& cumulativeLengths, size_t firstNotANumber, float reach)
+int lookUpStartSegment(const float* sums, size_t firstNotANumber, float reach)
 {
     // The sums never fall before the first that is not a number, so the first
     // one above the reach is found by bisection.
-    const auto end = cumulativeLengths.begin() + static_cast<std::ptrdiff_t>(firstNotANumber);
-    const auto above = std::upper_bound(cumulativeLengths.begin(), end, reach);
+    const float* end = sums + firstNotANumber;
+    const float* above = std::upper_bound(sums, end, reach);
     if (above == end) return 0;
-    return static_cast<int>(above - cumulativeLengths.begin());
+    return static_cast<int>(above - sums);
+}
+
+int lookUpStartSegment(const std::vector<float>& cumulativeLengths, size_t firstNotANumber, float reach)
+{
+    return lookUpStartSegment(cumulativeLengths.data(), firstNotANumber, reach);
 }
 
 } // namespace approach
@@ -66,12 +40,12 @@ namespace {
 
 // The lines through one segment of each trajectory, as one cell of the search
 // sees them.
-struct TrajectoryView {
+struct Segments {
     const osg::Vec3f* points = nullptr;
     int segmentCount = 0; // points - 1; valid segment indices are 0 to segmentCount - 1
 
-    explicit TrajectoryView(const osg::Vec3Array& array)
-        : points(array.empty() ? nullptr : &array.front()), segmentCount(static_cast<int>(array.size()) - 1)
+    explicit Segments(const approach::TrajectoryView& view)
+        : points(view.pointCount == 0 ? nullptr : view.points), segmentCount(static_cast<int>(view.pointCount) - 1)
     {
     }
     bool hasSegment(int index) const { return index >= 0 && index < segmentCount; }
@@ -79,14 +53,14 @@ struct TrajectoryView {
 
 // Squared distance (m²) of the lines through segment i of `a` and segment j of
 // `b`; approach::kNoResult when either index names no segment.
-inline float cellDistanceSquared(const TrajectoryView& a, const TrajectoryView& b, int i, int j)
+inline float cellDistanceSquared(const Segments& a, const Segments& b, int i, int j)
 {
     if (!a.hasSegment(i) || !b.hasSegment(j)) return approach::kNoResult;
     const osg::Vec3f& a0 = a.points[i];
     const osg::Vec3f& b0 = b.points[j];
     osg::Vec3f c1;
     osg::Vec3f c2;
-    closestPointsOfLines(a0, a.points[i + 1] - a0, b0, b.points[j + 1] - b0, c1, c2);
+    closestLinePoints(a0, a.points[i + 1] - a0, b0, b.points[j + 1] - b0, c1, c2);
     return (c1 - c2).length2();
 }
 
@@ -138,8 +112,8 @@ inline int selectNeighbour(const float (&values)[kNeighbourCount])
 // neighbour Move: carried over when the cell was in the old neighbourhood,
 // else evaluated.
 template <int Move, int N>
-inline float neighbourAfterMove(const float (&values)[kNeighbourCount], const TrajectoryView& a,
-                                const TrajectoryView& b, int i, int j)
+inline float neighbourAfterMove(const float (&values)[kNeighbourCount], const Segments& a,
+                                const Segments& b, int i, int j)
 {
     constexpr int carried = kCarried.from[Move][N];
     if constexpr (carried >= 0) return values[carried];
@@ -149,7 +123,7 @@ inline float neighbourAfterMove(const float (&values)[kNeighbourCount], const Tr
 // The seven values of the neighbourhood after a move to old neighbour Move,
 // neighbour by neighbour, expanded at compile time.
 template <int Move, int... N>
-inline void moveNeighbourhood(float (&values)[kNeighbourCount], const TrajectoryView& a, const TrajectoryView& b,
+inline void moveNeighbourhood(float (&values)[kNeighbourCount], const Segments& a, const Segments& b,
                               int i, int j, std::integer_sequence<int, N...>)
 {
     const float next[kNeighbourCount] = {neighbourAfterMove<Move, N>(values, a, b, i, j)...};
@@ -158,8 +132,8 @@ inline void moveNeighbourhood(float (&values)[kNeighbourCount], const Trajectory
 
 // Moves the centre (i, j) to its neighbour `selected` (1 to 6) and brings
 // `values` to the new neighbourhood: four cells carried over, three evaluated.
-inline void moveCentre(int selected, int& i, int& j, float (&values)[kNeighbourCount], const TrajectoryView& a,
-                       const TrajectoryView& b)
+inline void moveCentre(int selected, int& i, int& j, float (&values)[kNeighbourCount], const Segments& a,
+                       const Segments& b)
 {
     i += kStepI[selected];
     j += kStepJ[selected];
@@ -177,37 +151,51 @@ inline void moveCentre(int selected, int& i, int& j, float (&values)[kNeighbourC
 
 } // namespace
 
-float Drop::segmentDistanceSquared(const Drop& other, int i, int j) const
+namespace approach {
+
+TrajectoryView viewOf(const osg::Vec3Array& points, const std::vector<float>& pathSums, size_t firstNotANumber)
 {
-    return cellDistanceSquared(TrajectoryView(*points), TrajectoryView(*other.points), i, j);
+    TrajectoryView view;
+    view.points = points.empty() ? nullptr : &points.front();
+    view.pointCount = points.size();
+    view.pathSums = pathSums.empty() ? nullptr : pathSums.data();
+    view.firstNotANumber = firstNotANumber;
+    return view;
 }
 
-float Drop::trajectoryIntersection(const Drop& other, osg::Vec3f& point) const
+float segmentDistanceSquared(const TrajectoryView& a, const TrajectoryView& b, int i, int j)
 {
-    if (points->size() < 2 || other.points->size() < 2) return -1.0f;
+    return cellDistanceSquared(Segments(a), Segments(b), i, j);
+}
 
-    const float reach = (point - (*points)[0]).length();
-    int i = approach::lookUpStartSegment(cumulativeLengths, firstNonFiniteLength, reach);
-    int j = approach::lookUpStartSegment(other.cumulativeLengths, other.firstNonFiniteLength, reach);
+float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point)
+{
+    if (a.pointCount < 2 || b.pointCount < 2) return -1.0f;
 
-    const TrajectoryView a(*points);
-    const TrajectoryView b(*other.points);
+    const float reach = (point - a.points[0]).length();
+    int i = lookUpStartSegment(a.pathSums, a.firstNotANumber, reach);
+    int j = lookUpStartSegment(b.pathSums, b.firstNotANumber, reach);
+
+    const Segments sa(a);
+    const Segments sb(b);
     float values[kNeighbourCount];
-    for (int n = 0; n < kNeighbourCount; ++n) values[n] = cellDistanceSquared(a, b, i + kStepI[n], j + kStepJ[n]);
+    for (int n = 0; n < kNeighbourCount; ++n) values[n] = cellDistanceSquared(sa, sb, i + kStepI[n], j + kStepJ[n]);
 
     // Each move lowers the centre's value strictly, so the descent ends.
     for (;;) {
         const int selected = selectNeighbour(values);
         if (selected < 0) return -1.0f;
         if (selected == 0) break;
-        moveCentre(selected, i, j, values, a, b);
+        moveCentre(selected, i, j, values, sa, sb);
     }
 
-    const osg::Vec3f& a0 = (*points)[i];
-    const osg::Vec3f& b0 = (*other.points)[j];
+    const osg::Vec3f& a0 = a.points[i];
+    const osg::Vec3f& b0 = b.points[j];
     osg::Vec3f c1;
     osg::Vec3f c2;
-    closestPointsOfLines(a0, (*points)[i + 1] - a0, b0, (*other.points)[j + 1] - b0, c1, c2);
+    closestLinePoints(a0, a.points[i + 1] - a0, b0, b.points[j + 1] - b0, c1, c2);
     point = (c1 + c2) * 0.5f;
     return std::sqrt(values[0]);
 }
+
+} // namespace approach

@@ -5,14 +5,29 @@
 #include <osg/Array>
 #include <osg/Vec3f>
 
+#include <cstddef>
 #include <vector>
 
 // The point c1 of line 1 (through p1 along d1) nearest to line 2, and the point
-// c2 of line 2 nearest to line 1. The lines are infinite, so the points may lie
-// outside the segments that define them. Parallel lines, or a direction of
-// zero length, give points that are not finite.
-void closestLinePoints(const osg::Vec3f& p1, const osg::Vec3f& d1, const osg::Vec3f& p2, const osg::Vec3f& d2,
-                       osg::Vec3f& c1, osg::Vec3f& c2);
+// c2 of line 2 nearest to line 1: c1 = p1 + s d1, c2 = p2 + t d2. The lines
+// are infinite, so the points may lie outside the segments that define them.
+// Parallel lines, or a direction of zero length, give points that are not
+// finite. Inline: the search evaluates it for every cell it visits.
+inline void closestLinePoints(const osg::Vec3f& p1, const osg::Vec3f& d1, const osg::Vec3f& p2, const osg::Vec3f& d2,
+                              osg::Vec3f& c1, osg::Vec3f& c2)
+{
+    const osg::Vec3f w = p1 - p2;
+    const float a = d1 * d1;
+    const float b = d1 * d2;
+    const float c = d2 * d2;
+    const float d = d1 * w;
+    const float e = d2 * w;
+    const float den = a * c - b * b;
+    const float s = (b * e - c * d) / den;
+    const float t = (a * e - b * d) / den;
+    c1 = p1 + d1 * s;
+    c2 = p2 + d2 * t;
+}
 
 namespace approach {
 
@@ -31,5 +46,32 @@ int walkStartSegment(const osg::Vec3Array& points, float reach);
 // `firstNotANumber` on are not numbers and never exceed the reach). Equal to
 // walkStartSegment on the points the sums were made from.
 int lookUpStartSegment(const std::vector<float>& cumulativeLengths, size_t firstNotANumber, float reach);
+int lookUpStartSegment(const float* sums, size_t firstNotANumber, float reach);
+
+// A back-traced trajectory as the search reads it: its points, stain first,
+// and their running path lengths. Views only; the arrays stay the owner's.
+struct TrajectoryView {
+    const osg::Vec3f* points = nullptr; // m
+    size_t pointCount = 0;
+    const float* pathSums = nullptr;    // m, entry k - 1: sum of the lengths of segments 0 to k - 1
+    size_t firstNotANumber = 0;         // index of the first sum that is not a number; their count when none
+};
+
+// The view of `points` and their running sums.
+TrajectoryView viewOf(const osg::Vec3Array& points, const std::vector<float>& pathSums, size_t firstNotANumber);
+
+// Squared distance (m²) between the line through segment i of `a` and the
+// line through segment j of `b`; kNoResult when either index names no
+// segment. Parallel segments give a value that is not a number.
+float segmentDistanceSquared(const TrajectoryView& a, const TrajectoryView& b, int i, int j);
+
+// Closest approach of the two trajectories, found by a local descent over
+// segment pairs from the start segments that the seed `point` selects (its
+// distance from a's stain looked up in each trajectory's running sums). On
+// success returns the distance (m, >= 0) and sets `point` to the midpoint of
+// the closest points of the final pair's lines; -1 and `point` unchanged when
+// either trajectory has fewer than two points or no segment pair near the
+// start is below kNoResult.
+float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point);
 
 } // namespace approach

@@ -119,7 +119,7 @@ protected:
     {
         Drop* drop = testsupport::addDrop(*dataset, testsupport::DropSpec{});
         testsupport::setPath(*drop, path);
-        drop->firstNonFiniteLength = runningSums(path).firstNotANumber;
+        drop->firstNotANumber = runningSums(path).firstNotANumber;
         return drop;
     }
 
@@ -214,7 +214,7 @@ TEST_P(FlownTrajectoryEquivalenceTest, PairsOfASimulatedPatternSearchAlike)
         const RunningSums running = runningSums(ClosestApproachEquivalenceTest::pathOf(*drop));
         ASSERT_EQ(drop->cumulativeLengths.size(), running.sums.size());
         for (size_t k = 0; k < running.sums.size(); ++k) ASSERT_TRUE(sameBits(drop->cumulativeLengths[k], running.sums[k]));
-        ASSERT_EQ(drop->firstNonFiniteLength, running.firstNotANumber);
+        ASSERT_EQ(drop->firstNotANumber, running.firstNotANumber);
     }
     int searches = 0;
     for (const testsupport::SeededPair& pair : testsupport::allOrderedPairs(dataset->drops)) {
@@ -249,7 +249,7 @@ TEST_F(ClosestApproachEquivalenceTest, RunningSumsOfRunawayFlightsMarkTheirFirst
             ASSERT_EQ(drop->cumulativeLengths.size(), running.sums.size());
             for (size_t k = 0; k < running.sums.size(); ++k)
                 ASSERT_TRUE(sameBits(drop->cumulativeLengths[k], running.sums[k])) << "entry " << k;
-            EXPECT_EQ(drop->firstNonFiniteLength, running.firstNotANumber);
+            EXPECT_EQ(drop->firstNotANumber, running.firstNotANumber);
         }
     }
 }

@@ -30,7 +30,7 @@ void setPath(Drop& drop, const std::vector<osg::Vec3f>& path)
     drop.points->assign(path.begin(), path.end());
     plain::RunningSums running = plain::runningSums(path);
     drop.cumulativeLengths = std::move(running.sums);
-    drop.firstNonFiniteLength = running.firstNotANumber;
+    drop.firstNotANumber = running.firstNotANumber;
     drop.drawArrays->setCount(static_cast<GLsizei>(path.size()));
 }
 
