@@ -19,14 +19,9 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "LayerRules: pass -DSOURCE_DIR=<repository root>")
 endif()
 
-# "file -> included header" of the lines still waiting for their move.
-set(kKnownExceptions
-  "origin/OriginEstimate.cpp -> dataset/Drop.h"
-  "origin/OriginEstimate.cpp -> dataset/Gorix.h"
-  "origin/OriginEstimate.cpp -> plugin/GorixPlugin.h"
-  "origin/OriginVelocity.cpp -> dataset/Drop.h"
-  "origin/OriginVelocity.cpp -> dataset/Gorix.h"
-  "origin/OriginVelocity.cpp -> plugin/GorixPlugin.h")
+# "file -> included header" of the lines still waiting for their move to
+# their layer; none are left.
+set(kKnownExceptions)
 if(DEFINED EXCEPTIONS)
   set(kKnownExceptions ${EXCEPTIONS})
 endif()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/velmora/VelmoraInterface.h"
+#include "origin/OriginEstimate.h"
 
 #include <osg/Geode>
 #include <osg/Group>
@@ -101,11 +102,16 @@ private:
     // Intersection points of the last estimate, one row per first drop of
     // the pairs; kept between calls so that their storage is reused.
     std::vector<std::vector<osg::Vec3f>> rowPoints_;
-    // The second drop of the pair of each of those points, row by row.
-    std::vector<std::vector<Drop*>> rowPartners_;
+    // The second drop of the pair of each of those points, row by row, as
+    // its index in the list the rows were searched against.
+    origin::PartnerRows rowPartners_;
     // Unit velocity directions of the drops during an all-to-all estimate,
     // one per drop; kept between calls so that its storage is reused.
     std::vector<osg::Vec3f> unitDirections_;
+    // The drops as the estimate reads them (all of them, or the upper side),
+    // and the lower side; kept between calls so that their storage is reused.
+    std::vector<origin::DropView> dropViews_;
+    std::vector<origin::DropView> lowerViews_;
 };
 
 // The colour (RGBA) of the dataset's line colour button.

@@ -1,0 +1,97 @@
+// The region of origin of a dataset (Gorix::computeOrigin): the drops handed
+// to the estimate (origin/OriginEstimate.h) as views, all to all or side
+// against side as the plug-in's toggle says, and the result shown in the
+// marker and the label.
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "origin/OriginEstimate.h"
+#include "origin/WorkerPool.h"
+#include "plugin/GorixPlugin.h"
+
+#include <cstdio>
+
+namespace {
+
+origin::DropView viewOf(const Drop& drop) { return {drop.trajectoryView(), drop.position, drop.velocity}; }
+
+void fillViews(const std::vector<Drop*>& drops, std::vector<origin::DropView>& views)
+{
+    views.clear();
+    for (const Drop* drop : drops) views.push_back(viewOf(*drop));
+}
+
+// Counts, for every drop, the pairs of the rows it was one of: row `row`'s
+// first drop is `firstDrops[row]`, its partners are the entries of
+// `partnerDrops` that `partners[row]` names.
+void countPairsMet(const std::vector<Drop*>& drops, const std::vector<Drop*>& firstDrops,
+                   const std::vector<Drop*>& partnerDrops, const origin::PartnerRows& partners, size_t rowCount)
+{
+    for (Drop* drop : drops) drop->pairsMet = 0;
+    for (size_t row = 0; row < rowCount; ++row) {
+        firstDrops[row]->pairsMet += static_cast<int>(partners[row].size());
+        for (size_t partner : partners[row]) ++partnerDrops[partner]->pairsMet;
+    }
+}
+
+} // namespace
+
+void Gorix::computeOrigin()
+{
+    const GorixPlugin& plugin = *GorixPlugin::plugin;
+    WorkerPool& pool = *plugin.workerPool;
+
+    // One row of pairs per first drop A; the rows are searched in any order,
+    // each into its own slot, and their points taken in row order.
+    size_t rowCount = 0;
+    const std::vector<Drop*>* firstDrops = &drops;   // the first drop of each row
+    const std::vector<Drop*>* partnerDrops = &drops; // what the partner indices name
+    if (plugin.allToAllButton->getState()) {
+        const float threshold = origin::angleThreshold(plugin.angleEdit->getValue());
+        if (drops.empty()) return;
+        fillViews(drops, dropViews_);
+        origin::fillUnitDirections(dropViews_, unitDirections_);
+        rowCount = dropViews_.size();
+        if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
+        if (rowPartners_.size() < rowCount) rowPartners_.resize(rowCount);
+        pool.forEach(rowCount, [&](size_t a, int) {
+            rowPoints_[a].clear();
+            rowPartners_[a].clear();
+            origin::searchAllToAllRow(dropViews_, unitDirections_, threshold, a, rowPoints_[a], rowPartners_[a]);
+        });
+    } else {
+        if (upperHalfDrops.empty()) return;
+        firstDrops = &upperHalfDrops;
+        partnerDrops = &lowerHalfDrops;
+        fillViews(upperHalfDrops, dropViews_);
+        fillViews(lowerHalfDrops, lowerViews_);
+        rowCount = dropViews_.size();
+        if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
+        if (rowPartners_.size() < rowCount) rowPartners_.resize(rowCount);
+        pool.forEach(rowCount, [&](size_t a, int) {
+            rowPoints_[a].clear();
+            rowPartners_[a].clear();
+            origin::searchSidesRow(dropViews_[a], lowerViews_, rowPoints_[a], rowPartners_[a]);
+        });
+    }
+
+    const origin::RowTotal total = origin::totalOf(rowPoints_, rowCount);
+    const int count = total.count;
+    if (count == 0) return;
+    countPairsMet(drops, *firstDrops, *partnerDrops, rowPartners_, rowCount);
+
+    const osg::Vec3f mean = origin::meanOf(total);
+    standardDeviation = origin::sampleDeviation(rowPoints_, rowCount, count, mean);
+
+    originSphere->setRadius(static_cast<float>(standardDeviation));
+    originDrawable->build(); // the drawn sphere takes the new radius
+    originDrawable->dirtyDisplayList();
+    originTransform->setMatrix(osg::Matrixd::translate(mean));
+    originTransform->dirtyBound();
+    origin = mean;
+
+    char text[1000];
+    std::snprintf(text, sizeof text, "Origin: %f %f %f, deviation=%f, numIntersections:%d",
+                  static_cast<double>(mean.x()), static_cast<double>(mean.y()), static_cast<double>(mean.z()),
+                  static_cast<double>(static_cast<float>(standardDeviation)), count);
+    originLabel->setLabel(text);
+}

@@ -1,0 +1,128 @@
+// One common speed at the source for every drop of a dataset
+// (Drop::applyOriginVelocity, Gorix::setOriginVelocity and the "minError"
+// search), as thin members over origin/OriginVelocity.h that read the panel
+// and report to the host.
+#include "dataset/Drop.h"
+#include "dataset/Gorix.h"
+#include "drop/ImpactSpeedSolver.h"
+#include "origin/OriginVelocity.h"
+#include "origin/SearchProgress.h"
+#include "plugin/GorixPlugin.h"
+
+#include <cstdio>
+
+namespace {
+
+void reportOffsetNotFound() { std::fprintf(stderr, "origin velocity not found\n"); }
+
+// Hands one candidate's outcome to the host's progress hook, when it set one;
+// without a hook nothing happens.
+void reportSearchProgress(const Gorix& dataset, int candidate, float speed, bool found, float bestSpeed,
+                          double bestDeviation)
+{
+    const GorixPlugin* plugin = GorixPlugin::plugin;
+    if (!plugin || !plugin->searchProgressHook) return;
+    static const int candidates = originSearchCandidateCount();
+    OriginSearchProgress progress;
+    progress.dataset = &dataset;
+    progress.candidate = candidate;
+    progress.candidates = candidates;
+    progress.speed = speed;
+    progress.found = found;
+    progress.bestSpeed = bestSpeed;
+    progress.bestDeviation = bestDeviation;
+    plugin->searchProgressHook(progress, plugin->searchProgressContext);
+}
+
+void normaliseAll(const std::vector<Drop*>& drops)
+{
+    for (Drop* drop : drops) drop->velocity.normalize();
+}
+
+} // namespace
+
+void Drop::applyOriginVelocity(Gorix* owner, float originSpeed)
+{
+    if (recordVelocities) {
+        velocity *= owner->velocitySlider->getValue();
+        updateTrajectory();
+    }
+    if (offsetPending) {
+        originSpeedOffset = 0.0f;
+        float offset = 0.0f;
+        if (origin::measureOriginSpeedOffset(*points, *pointVelocities, owner->origin, offset)) {
+            originSpeedOffset = offset;
+            offsetPending = false;
+        } else {
+            reportOffsetNotFound();
+        }
+        velocity.normalize();
+    }
+    velocity *= origin::startSpeedFor(originSpeed, originSpeedOffset);
+}
+
+void Gorix::setOriginVelocity(float originSpeed)
+{
+    for (Drop* drop : drops) {
+        drop->lengthLimit = lengthSlider->getValue();
+        drop->velocity.normalize();
+        originVelocitySlider->setValue(originSpeed);
+        drop->applyOriginVelocity(this, originSpeed);
+    }
+    updateOriginVelocityRange();
+    updateAllTrajectories();
+    computeOriginIfEnabled();
+    reportOrigin();
+}
+
+void Gorix::tabletPushEvent(velmora::mvTUIElement* element)
+{
+    if (element == minErrorButton) minimumDeviationSearch();
+}
+
+void Gorix::minimumDeviationSearch()
+{
+    for (Drop* drop : drops) drop->lengthLimit = lengthSlider->getValue();
+
+    double bestDeviation = origin::kNoDeviation;
+    bool found = false;
+    float bestSpeed = 0.0f;
+    int candidateNumber = 0;
+    for (float candidate = origin::kFirstCandidateSpeed; candidate < origin::kCandidateLimit;
+         candidate = origin::nextCandidate(candidate)) {
+        for (Drop* drop : drops) {
+            drop->velocity.normalize();
+            drop->applyOriginVelocity(this, candidate);
+        }
+        updateOriginVelocityRange();
+        updateAllTrajectories();
+        computeOriginIfEnabled();
+        if (bestDeviation > standardDeviation) {
+            bestDeviation = standardDeviation;
+            bestSpeed = candidate;
+            found = true;
+        }
+        reportSearchProgress(*this, ++candidateNumber, candidate, found, bestSpeed, bestDeviation);
+    }
+
+    normaliseAll(drops);
+    if (found) {
+        for (Drop* drop : drops) drop->velocity *= bestSpeed;
+    } else {
+        // No candidate gave a deviation: measured drops go back to their own
+        // speeds (solved from the stain size, or given by an NFI file), the
+        // others to the speed of the slider.
+        reportOffsetNotFound();
+        for (Drop* drop : drops)
+            drop->velocity *= drop->measured ? impact::singlePrecisionSpeed(drop->impactSpeed)
+                                             : velocitySlider->getValue();
+    }
+    // For NFIX files the slider carries kappa, which a speed must not overwrite.
+    if (found && !velocitySliderCarriesKappa) velocitySlider->setValue(bestSpeed);
+    updateAllTrajectories();
+    computeOriginIfEnabled();
+    if (found)
+        std::fprintf(stderr, "Origin: %f %f %f, standardDeviation=%f, minv=%f\n", static_cast<double>(origin.x()),
+                     static_cast<double>(origin.y()), static_cast<double>(origin.z()),
+                     static_cast<double>(static_cast<float>(standardDeviation)), static_cast<double>(bestSpeed));
+}

@@ -1,0 +1,77 @@
+// The region of origin from pairs of back-traced trajectories, on trajectory
+// views: the seed of each pair's search on its straight lines, the closest
+// approach of the pair, and the spread of the points found.
+//
+// Units: metres, radians; all geometry in single precision.
+#pragma once
+
+#include "origin/ClosestApproach.h"
+
+#include <osg/Vec3f>
+
+#include <cstddef>
+#include <vector>
+
+namespace origin {
+
+// One drop as the estimate reads it.
+struct DropView {
+    approach::TrajectoryView trajectory;
+    osg::Vec3f position; // m, the stain
+    osg::Vec3f velocity; // m/s, back-trace start velocity
+};
+
+// Angle threshold (radians, single precision) from the angle field's degrees,
+// formed in double precision.
+float angleThreshold(float degrees);
+
+// The point on A's straight line (through its stain along dA) nearest to B's
+// straight line: the seed of the trajectory search. Parallel directions give a
+// point that is not finite; the search then starts at the first segments.
+osg::Vec3f seedPoint(const osg::Vec3f& pA, const osg::Vec3f& dA, const osg::Vec3f& pB, const osg::Vec3f& dB);
+
+// The unit direction of every drop's velocity (unchanged when of length 0),
+// in list order, into `directions` (emptied first).
+void fillUnitDirections(const std::vector<DropView>& drops, std::vector<osg::Vec3f>& directions);
+
+// The points of the pairs (A, B) of one row, all to all: A the drop `a`, B
+// every other drop in list order whose unit direction is more than
+// `threshold` (radians) away from A's; a pair counts when the closest
+// approach of the trajectories succeeds with a distance above 0. Appends the
+// midpoints to `points` in pair order, and the index of each pair's B in
+// `drops` to `partners`.
+void searchAllToAllRow(const std::vector<DropView>& drops, const std::vector<osg::Vec3f>& unitDirections,
+                       float threshold, size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners);
+
+// The points of the pairs (A, B) of one row, side against side: A the upper
+// drop `a`, B every drop of the lower side in list order, seeded on the
+// velocities as they are. Appends to `points` in pair order, and the index of
+// each pair's B in `lower` to `partners`.
+void searchSidesRow(const DropView& a, const std::vector<DropView>& lower, std::vector<osg::Vec3f>& points,
+                    std::vector<size_t>& partners);
+
+// Rows of points: row r holds the points of the pairs whose first drop is
+// drop r, so that the rows can be searched side by side; the estimate takes
+// the points of rows 0 to rowCount - 1 in row order.
+using PointRows = std::vector<std::vector<osg::Vec3f>>;
+// Beside each row of points, the index of the second drop of each pair.
+using PartnerRows = std::vector<std::vector<size_t>>;
+
+// The points of the first `rowCount` rows, in row order: their sum (in single
+// precision, point by point in that order) and their number.
+struct RowTotal {
+    osg::Vec3f sum;
+    int count = 0;
+};
+RowTotal totalOf(const PointRows& rows, size_t rowCount);
+
+// The mean of the points: each component of the sum divided by the count in
+// single precision. Not finite for no points.
+osg::Vec3f meanOf(const RowTotal& total);
+
+// Sample standard deviation (m) of the `count` points of the first
+// `rowCount` rows about `mean`: squared distances in single precision,
+// summed in double in row order. A single point, or none, has no spread: 0.
+double sampleDeviation(const PointRows& rows, size_t rowCount, int count, const osg::Vec3f& mean);
+
+} // namespace origin
