@@ -352,7 +352,7 @@ TEST_F(CaseReportTest, BrowserShowsAFitWithItsRegionAndResidualsWhenTheDocumentH
         EXPECT_EQ(paths.count(path), 1u) << path;
     EXPECT_EQ(dom.find(">no fit<"), std::string::npos);
     EXPECT_NE(dom.find(">fit residual</th>"), std::string::npos);
-    EXPECT_EQ(occurrences(dom, "<tr class=\"down-weighted\">"), 1) << "the fourth stain, and only it";
+    EXPECT_EQ(occurrences(dom, "<tr class=\"down-weighted\""), 1) << "the fourth stain, and only it";
     EXPECT_EQ(occurrences(dom, "class=\"stands-out\""), 1) << "its bar in the residual plot";
 }
 
@@ -374,6 +374,43 @@ TEST_F(CaseReportTest, WithoutAnOffscreenRendererThePageSaysWhyTheSnapshotIsMiss
     ASSERT_EQ(browser.exitCode, 0) << browser.err;
     EXPECT_NE(browser.out.find("id=\"snapshot-missing\""), std::string::npos);
     EXPECT_NE(browser.out.find("No snapshot in this report: "), std::string::npos);
+}
+
+// The values of a space-separated list of numbers.
+std::vector<double> numbersOf(const std::string& text)
+{
+    std::vector<double> values;
+    std::istringstream in(text);
+    for (double value; in >> value;) values.push_back(value);
+    return values;
+}
+
+TEST_F(CaseReportTest, StainTableSortsByTheColumnClicked)
+{
+    SKIP_WITHOUT_CHROMIUM();
+    // A reader's two clicks on the heading "z (m)", each followed by a note
+    // of the column's values from top to bottom.
+    const std::string clicks =
+        "<script>(function () {"
+        "  var table = document.getElementById('stains-0'), heading = table.tHead.rows[0].cells[3];"
+        "  function column() { return [].map.call(table.tBodies[0].rows, function (r) {"
+        "    return r.cells[3].getAttribute('data-sort'); }).join(' '); }"
+        "  heading.click(); document.body.setAttribute('data-first-click', column());"
+        "  heading.click(); document.body.setAttribute('data-second-click', column());"
+        "})();</script>";
+    const size_t end = page.rfind("</body>");
+    ASSERT_NE(end, std::string::npos);
+    reportPath = scratch.write("clicked.html", page.substr(0, end) + clicks + page.substr(end));
+
+    const HeadlessResult run = browse({"--virtual-time-budget=2000", "--dump-dom"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<double> heights;
+    for (const nlohmann::json& drop : printed["datasets"][0]["drops"]) heights.push_back(drop["position"][2]);
+    std::vector<double> ascending = heights;
+    std::sort(ascending.begin(), ascending.end());
+    const std::vector<double> descending(ascending.rbegin(), ascending.rend());
+    EXPECT_EQ(numbersOf(attribute(run.out, "data-first-click")), ascending);
+    EXPECT_EQ(numbersOf(attribute(run.out, "data-second-click")), descending);
 }
 
 TEST_F(CaseReportTest, ThreeDViewDrawsTheSceneOverItsBackground)

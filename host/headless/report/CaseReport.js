@@ -253,9 +253,15 @@
     var p = path + ".drops." + j;
     var cells = [columns.hasLine ? numberCell(drop.line, p + ".line", 0) : element("td", { "class": "n", "data-sort": String(j + 1), text: String(j + 1) })];
     for (var k = 0; k < 3; ++k) cells.push(numberCell(drop.position[k], p + ".position." + k, 3));
-    cells.push(numberCell(drop.alpha, p + ".alpha", 1));
-    cells.push(numberCell(drop.beta, p + ".beta", 1));
-    cells.push(numberCell(drop.impactSpeed, p + ".impactSpeed", 2));
+    // A stain without measurements (a DXF polyline) has no angles and no
+    // impact speed of its own.
+    function measuredCell(value, fieldPath, decimals) {
+      if (drop.measured !== false) return numberCell(value, fieldPath, decimals);
+      return element("td", { "class": "n none", title: "not measured", text: "\u2014" });
+    }
+    cells.push(measuredCell(drop.alpha, p + ".alpha", 1));
+    cells.push(measuredCell(drop.beta, p + ".beta", 1));
+    cells.push(measuredCell(drop.impactSpeed, p + ".impactSpeed", 2));
     cells.push(numberCell(drop.trajectoryLength, p + ".trajectoryLength", 3));
     cells.push(numberCell(drop.points, p + ".points", 0));
     if (columns.hasPairs) cells.push(numberCell(drop.pairsMet, p + ".pairsMet", 0));
@@ -269,7 +275,7 @@
       var flag = element("td", { "data-sort": downWeighted ? "1" : "0" }, [yesNo(downWeighted)]);
       cells.push(flag);
     }
-    return element("tr", { "class": downWeighted ? "down-weighted" : null }, cells);
+    return element("tr", { "class": downWeighted ? "down-weighted" : null, "data-index": String(j) }, cells);
   }
 
   function makeSortable(tableNode) {
@@ -281,12 +287,16 @@
         heading.setAttribute("data-order", descending ? "descending" : "ascending");
         var body = tableNode.tBodies[0];
         var rows = Array.prototype.slice.call(body.rows);
+        // Cells without a value sort below every number, in file order.
+        function sortValue(row) {
+          var value = row.cells[column].getAttribute("data-sort");
+          var parsed = value === null || value === "" ? NaN : Number(value);
+          return isNaN(parsed) ? -Infinity : parsed;
+        }
         rows.sort(function (a, b) {
-          var x = Number(a.cells[column].getAttribute("data-sort"));
-          var y = Number(b.cells[column].getAttribute("data-sort"));
-          if (isNaN(x)) x = -Infinity;
-          if (isNaN(y)) y = -Infinity;
-          return descending ? y - x : x - y;
+          var x = sortValue(a), y = sortValue(b);
+          if (x === y) return Number(a.getAttribute("data-index")) - Number(b.getAttribute("data-index"));
+          return (descending ? y > x : x > y) ? 1 : -1;
         });
         rows.forEach(function (row) { body.appendChild(row); });
       });
