@@ -347,7 +347,8 @@ TEST_F(CaseReportTest, BrowserShowsAFitWithItsRegionAndResidualsWhenTheDocumentH
     EXPECT_NE(dom.find("data-ready=\"1\""), std::string::npos) << "the page's script did not finish";
     const std::set<std::string> paths = checkShownNumbers(dom, withFit["state"], withFit);
     for (const char* path : {"state.datasets.0.fit.position.0", "state.datasets.0.fit.semiAxes.2",
-                             "state.datasets.0.fit.dropsUsed", "state.datasets.0.truth.fitDistance",
+                             "state.datasets.0.fit.dropsUsed", "state.datasets.0.fit.iterations",
+                             "state.datasets.0.fit.residualScale", "state.datasets.0.truth.fitDistance",
                              "state.datasets.0.drops.3.fitResidual"})
         EXPECT_EQ(paths.count(path), 1u) << path;
     EXPECT_EQ(dom.find(">no fit<"), std::string::npos);

@@ -194,8 +194,10 @@
         point(fit.position, path + ".fit.position", 4),
         element("span", {}, [text("semi-axes "), point(fit.semiAxes, path + ".fit.semiAxes", 4), text(" m")]),
         element("span", {}, [number(fit.dropsUsed, path + ".fit.dropsUsed", 0), text(" drops, "),
-                             downWeightedCount(fit, path), text(" down-weighted"),
-                             text(fit.converged === false ? ", not converged" : "")]),
+                             downWeightedCount(fit, path), text(" down-weighted; "),
+                             number(fit.iterations, path + ".fit.iterations", 0), text(" iterations"),
+                             text(fit.converged === false ? ", not converged" : ""), text("; residual scale "),
+                             number(fit.residualScale, path + ".fit.residualScale", 2)]),
         truth ? truth.fitDistance : undefined, truth ? truth.insideFitRegion : undefined, path + ".truth.fitDistance"));
     } else {
       rows.push(element("tr", {}, [element("th", { text: "Fit, 90 % region" }),
