@@ -3,7 +3,6 @@
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "plugin/GorixPlugin.h"
-#include "host/headless/EstimateComparison.h"
 #include "origin/StraightLineEstimate.h"
 
 #include <nlohmann/json.hpp>
@@ -122,11 +121,13 @@ nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
             {"drops", drops},
         };
         const std::optional<Truth>& truth = truths[k++];
-        if (truth) entry["truth"] = truthJson(*truth, dataset->origin, hasOriginEstimate(*dataset));
+        if (truth) {
+            entry["truth"] = truthJson(*truth, dataset->origin, hasOriginEstimate(*dataset));
+            entry["truth"]["straightLineDistance"] =
+                straightLine.found ? nlohmann::json((straightLine.position - truth->source).length()) : nlohmann::json();
+        }
         datasets.push_back(entry);
     }
-    // Last, so that every estimate an entry holds is compared with its source.
-    for (nlohmann::json& entry : datasets) addEstimateDistances(entry);
     return {{"datasets", datasets}};
 }
 

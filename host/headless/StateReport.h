@@ -37,7 +37,8 @@ void printLabelLines(const GorixPlugin& plugin, const DatasetTruths& truths, std
 // in load order: per dataset its label, the origin estimate, the straight-line
 // estimate of its stains' back-lines ("straightLine", null when there is
 // none) and its drops; a dataset with a truth carries it under "truth", with
-// the distance of each estimate from the source.
+// the distances of the origin estimate ("distance") and of the straight-line
+// estimate ("straightLineDistance", null without one) from the source.
 nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths);
 
 // stateJson's document on one line.

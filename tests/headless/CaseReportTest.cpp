@@ -274,6 +274,13 @@ TEST_F(CaseReportTest, JsonHasTheStraightLineEstimateAndWhatTheStainTableShows)
     EXPECT_EQ(dataset["straightLine"]["linesUsed"], dataset["drops"].size());
     // The straight lines ignore gravity: their point lies above the source.
     const double distance = dataset["truth"]["straightLineDistance"].get<double>();
+    double squared = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double d = dataset["straightLine"]["position"][k].get<double>() - dataset["truth"]["source"][k].get<double>();
+        squared += d * d;
+    }
+    EXPECT_NEAR(distance, std::sqrt(squared), 1e-12);
+    EXPECT_GT(dataset["straightLine"]["position"][2].get<double>(), dataset["truth"]["source"][2].get<double>());
     EXPECT_GT(distance, dataset["truth"]["distance"].get<double>());
     EXPECT_LT(distance, 0.5);
     const std::string& label = dataset["label"].get_ref<const std::string&>();
@@ -337,8 +344,7 @@ TEST_F(CaseReportTest, BrowserShowsAFitWithItsRegionAndResidualsWhenTheDocumentH
                       {"converged", true},
                       {"residualScale", 1.1}};
     for (size_t j = 0; j < dataset["drops"].size(); ++j) dataset["drops"][j]["fitResidual"] = j == 3 ? 3.5 : 0.4 + 0.01 * j;
-    dataset["truth"]["fitDistance"] = 0.01;
-    dataset["truth"]["insideFitRegion"] = true;
+    dataset["truth"]["fit"] = {{"distance", 0.01}, {"offset", {0.01, 0.0, 0.0}}, {"insideRegion", true}};
     reportPath = scratch.write("fit.html", withDocument(page, withFit));
 
     const HeadlessResult run = browse({"--virtual-time-budget=2000", "--dump-dom"});
@@ -348,10 +354,11 @@ TEST_F(CaseReportTest, BrowserShowsAFitWithItsRegionAndResidualsWhenTheDocumentH
     const std::set<std::string> paths = checkShownNumbers(dom, withFit["state"], withFit);
     for (const char* path : {"state.datasets.0.fit.position.0", "state.datasets.0.fit.semiAxes.2",
                              "state.datasets.0.fit.dropsUsed", "state.datasets.0.fit.iterations",
-                             "state.datasets.0.fit.residualScale", "state.datasets.0.truth.fitDistance",
+                             "state.datasets.0.fit.residualScale", "state.datasets.0.truth.fit.distance",
                              "state.datasets.0.drops.3.fitResidual"})
         EXPECT_EQ(paths.count(path), 1u) << path;
     EXPECT_EQ(dom.find(">no fit<"), std::string::npos);
+    EXPECT_NE(dom.find("<span class=\"yes\">yes</span>"), std::string::npos) << "the source inside the region";
     EXPECT_NE(dom.find(">fit residual</th>"), std::string::npos);
     EXPECT_EQ(occurrences(dom, "<tr class=\"down-weighted\""), 1) << "the fourth stain, and only it";
     EXPECT_EQ(occurrences(dom, "class=\"stands-out\""), 1) << "its bar in the residual plot";

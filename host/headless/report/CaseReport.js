@@ -180,6 +180,7 @@
     var truth = dataset.truth || null;
     var fit = fitOf(dataset);
     var pairs = pairCount(dataset);
+    var fitTruth = truth && truth.fit && typeof truth.fit === "object" ? truth.fit : null;
 
     var rows = [];
     rows.push(estimateRow("Origin estimate",
@@ -198,7 +199,8 @@
                              number(fit.iterations, path + ".fit.iterations", 0), text(" iterations"),
                              text(fit.converged === false ? ", not converged" : ""), text("; residual scale "),
                              number(fit.residualScale, path + ".fit.residualScale", 2)]),
-        truth ? truth.fitDistance : undefined, truth ? truth.insideFitRegion : undefined, path + ".truth.fitDistance"));
+        fitTruth ? fitTruth.distance : undefined, fitTruth ? fitTruth.insideRegion : undefined,
+        path + ".truth.fit.distance"));
     } else {
       rows.push(element("tr", {}, [element("th", { text: "Fit, 90 % region" }),
                                    element("td", { colspan: "5", "class": "none", text: "no fit" })]));
