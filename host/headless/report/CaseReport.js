@@ -389,8 +389,8 @@
     var node = section("residuals", "Residuals",
       "Per stain, how far it disagrees with the estimate; stains above the dashed line stand out in red.");
     state.datasets.forEach(function (dataset, k) {
-      node.appendChild(element("h3", { text: dataset.file }));
-      node.appendChild(residualPlot(dataset, k));
+      node.appendChild(element("div", { "class": "keep-together" },
+                               [element("h3", { text: dataset.file }), residualPlot(dataset, k)]));
     });
   }
 
