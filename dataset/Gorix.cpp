@@ -7,13 +7,12 @@
 #include "plugin/GorixPlugin.h"
 
 #include <osg/Material>
+#include <osg/Math>
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 velmora::mvTUIFloatSlider* makeSlider(const char* name, int parent, velmora::mvTUIListener* listener, float value,
                                       float minimum, float maximum, int column, int row)
@@ -48,7 +47,7 @@ velmora::mvTUIEditFloatField* makeEdit(const char* name, int parent, velmora::mv
 float azimuthOf(const Drop& drop) { return std::atan2(drop.velocity.y(), drop.velocity.x()); }
 
 // Measured stains with a direction angle from 0 to π (inclusive) form the upper side.
-bool directionAngleOnUpperSide(double directionAngle) { return !(directionAngle < 0.0 || directionAngle > kPi); }
+bool directionAngleOnUpperSide(double directionAngle) { return !(directionAngle < 0.0 || directionAngle > osg::PI); }
 
 } // namespace
 

@@ -1,14 +1,14 @@
 // The spreading model and the Newton solve of a stain's impact speed.
 #include "drop/ImpactSpeedSolver.h"
 
+#include <osg/Math>
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
 namespace impact {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 struct Residual {
     double value;      // spread ratio minus measured ratio
@@ -33,7 +33,7 @@ Residual spreadResidual(double speed, double sinAlpha, double measuredRatio, dou
 double dropDiameter(double stainVolume, float kappa)
 {
     const double fourKappa = static_cast<double>(4.0f * kappa);
-    return 2.0 * std::pow((3.0 * stainVolume / std::pow(10, 9)) / (kPi * fourKappa), 0.3333333333333333);
+    return 2.0 * std::pow((3.0 * stainVolume / std::pow(10, 9)) / (osg::PI * fourKappa), 0.3333333333333333);
 }
 
 double fixedDropDiameter()

@@ -1,12 +1,12 @@
 #include "io/StainDirection.h"
 
 #include <osg/Matrixd>
+#include <osg/Math>
 
 #include <cmath>
 
 namespace stain {
 namespace {
-constexpr double kPi = 3.141592653589793;
 
 osg::Vec3f directionFromAngles(double alpha, double beta)
 {
@@ -15,13 +15,13 @@ osg::Vec3f directionFromAngles(double alpha, double beta)
 }
 } // namespace
 
-float degreesToRadians(float degrees) { return static_cast<float>(static_cast<double>(degrees) / 180.0 * kPi); }
+float degreesToRadians(float degrees) { return static_cast<float>(static_cast<double>(degrees) / 180.0 * osg::PI); }
 
 osg::Vec3f inFrameDirection(float alpha, float beta) { return directionFromAngles(alpha, beta); }
 
 osg::Vec3f inFrameDirectionFlat(float alpha, float beta)
 {
-    return directionFromAngles(static_cast<double>(alpha) + kPi / 2.0, beta);
+    return directionFromAngles(static_cast<double>(alpha) + osg::PI / 2.0, beta);
 }
 
 osg::Vec3f turnAboutVertical(const osg::Vec3f& direction, float theta)

@@ -2,12 +2,12 @@
 #include "drop/ImpactSpeedSolver.h"
 #include "tests/support/PluginFixture.h"
 
+#include <osg/Math>
+
 #include <cmath>
 #include <string>
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 TEST(DropDiameter, FixedDropFromTheDxfStainValues)
 {
@@ -32,7 +32,7 @@ TEST(SpreadRatio, MatchesTheRelationAtHandWorkedPoints)
                           {6.0, 60.0, 0.0011467, 3.4118834210892928},
                           {12.0, 30.0, 0.002, 4.107673948185275}};
     for (const Case& c : cases) {
-        const double s = std::sin(c.alphaDegrees * kPi / 180.0);
+        const double s = std::sin(c.alphaDegrees * osg::PI / 180.0);
         EXPECT_NEAR(impact::spreadRatio(c.speed, s, c.diameter, 1055.0, 0.005, 0.06), c.spread, 1e-9 * c.spread)
             << c.speed << " m/s at " << c.alphaDegrees << " degrees";
         const impact::SpeedSolution solution =
@@ -53,7 +53,7 @@ class SpreadRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(SpreadRoundTrip, SolvesBackToTheSpeedInAFewIterations)
 {
     const RoundTrip& c = GetParam();
-    const double s = std::sin(c.alphaDegrees * kPi / 180.0);
+    const double s = std::sin(c.alphaDegrees * osg::PI / 180.0);
     const double width = c.diameter * impact::spreadRatio(c.speed, s, c.diameter, 1055.0, 0.005, 0.06);
     const impact::SpeedSolution solution = impact::solveSpreadEquation(s, width, c.diameter, 1055.0, 0.005, 0.06);
     EXPECT_TRUE(solution.converged);

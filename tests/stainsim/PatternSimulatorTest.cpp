@@ -5,6 +5,8 @@
 #include "tools/stainsim/PatternSimulator.h"
 #include "io/StainDirection.h"
 
+#include <osg/Math>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +15,9 @@
 
 namespace {
 
-using stainsim::PatternSpec;
+using stainsim::PatternSettings;
 using stainsim::Stain;
 
-constexpr double kPi = 3.141592653589793;
 
 double signedDistance(const stainsim::Surface& surface, const osg::Vec3d& p)
 {
@@ -42,13 +43,13 @@ osg::Vec3d unit(osg::Vec3d v)
 
 struct PatternCase {
     const char* name;
-    PatternSpec (*build)(int, unsigned);
+    PatternSettings (*build)(int, unsigned);
     bool airResistance;
 };
 
-PatternSpec patternOf(const PatternCase& c)
+PatternSettings patternOf(const PatternCase& c)
 {
-    PatternSpec pattern = c.build(30, 7);
+    PatternSettings pattern = c.build(30, 7);
     pattern.airResistance = c.airResistance;
     return pattern;
 }
@@ -62,7 +63,7 @@ protected:
         pattern = patternOf(GetParam());
         stains = stainsim::simulatePattern(pattern);
     }
-    PatternSpec pattern;
+    PatternSettings pattern;
     std::vector<Stain> stains;
 };
 
@@ -109,7 +110,7 @@ TEST_P(EveryPattern, WidthAndVolumeSolveBackToTheImpactSpeedAndDiameter)
     for (const Stain& s : stains) {
         const double diameter = impact::dropDiameter(s.volumeValue, fluid.kappa);
         EXPECT_NEAR(diameter, s.diameter, 1e-12);
-        const double sinAlpha = std::sin(s.alphaDegrees / 180.0 * kPi);
+        const double sinAlpha = std::sin(s.alphaDegrees / 180.0 * osg::PI);
         const impact::SpeedSolution solution = impact::solveSpreadEquation(
             sinAlpha, s.widthMillimetres / 1000.0, diameter, fluid.density, fluid.viscosity, fluid.surfaceTension);
         EXPECT_TRUE(solution.converged);
@@ -166,8 +167,8 @@ TEST(PatternSimulator, BothPatternSurfacesAreStained)
 
 TEST(PatternSimulator, NoiseChangesTheMeasurementsButNotWhereTheStainsAre)
 {
-    const PatternSpec exact = stainsim::oneWallPattern(20, 9);
-    PatternSpec noisy = exact;
+    const PatternSettings exact = stainsim::oneWallPattern(20, 9);
+    PatternSettings noisy = exact;
     noisy.angleNoiseDegrees = 3.0;
     noisy.widthNoisePercent = 5.0;
     const std::vector<Stain> a = stainsim::simulatePattern(exact);
@@ -182,13 +183,13 @@ TEST(PatternSimulator, NoiseChangesTheMeasurementsButNotWhereTheStainsAre)
         alphaChange += std::fabs(a[k].alphaDegrees - b[k].alphaDegrees);
         widthChange += std::fabs(b[k].widthMillimetres / a[k].widthMillimetres - 1.0);
     }
-    EXPECT_NEAR(alphaChange / a.size(), 3.0 * std::sqrt(2.0 / kPi), 1.5) << "mean |noise| of a 3 degree normal";
-    EXPECT_NEAR(widthChange / a.size(), 0.05 * std::sqrt(2.0 / kPi), 0.025);
+    EXPECT_NEAR(alphaChange / a.size(), 3.0 * std::sqrt(2.0 / osg::PI), 1.5) << "mean |noise| of a 3 degree normal";
+    EXPECT_NEAR(widthChange / a.size(), 0.05 * std::sqrt(2.0 / osg::PI), 0.025);
 }
 
 TEST(PatternSimulator, WithoutAirTheFlightKeepsItsHorizontalCourse)
 {
-    PatternSpec pattern = stainsim::oneWallPattern(15, 4);
+    PatternSettings pattern = stainsim::oneWallPattern(15, 4);
     pattern.airResistance = false;
     for (const Stain& s : stainsim::simulatePattern(pattern)) {
         const osg::Vec3d run = s.position - pattern.source;
@@ -199,18 +200,18 @@ TEST(PatternSimulator, WithoutAirTheFlightKeepsItsHorizontalCourse)
 
 TEST(PatternSimulator, AFixedDiameterGivesEveryDropIt)
 {
-    PatternSpec pattern = stainsim::oneWallPattern(10, 2);
+    PatternSettings pattern = stainsim::oneWallPattern(10, 2);
     pattern.fixedDiameter = impact::fixedDropDiameter();
     for (const Stain& s : stainsim::simulatePattern(pattern)) EXPECT_EQ(s.diameter, pattern.fixedDiameter);
 }
 
 TEST(PatternSimulator, PatternsThatAllowNoStainGiveNoneAndEnd)
 {
-    PatternSpec noDrops = stainsim::oneWallPattern(0, 1);
-    PatternSpec negative = stainsim::oneWallPattern(-3, 1);
-    PatternSpec noSurfaces = stainsim::oneWallPattern(5, 1);
+    PatternSettings noDrops = stainsim::oneWallPattern(0, 1);
+    PatternSettings negative = stainsim::oneWallPattern(-3, 1);
+    PatternSettings noSurfaces = stainsim::oneWallPattern(5, 1);
     noSurfaces.surfaces.clear();
-    PatternSpec unreachable = stainsim::oneWallPattern(3, 1);
+    PatternSettings unreachable = stainsim::oneWallPattern(3, 1);
     unreachable.maxPathLength = 0.05; // the wall is 1 m away
     EXPECT_TRUE(stainsim::simulatePattern(noDrops).empty());
     EXPECT_TRUE(stainsim::simulatePattern(negative).empty());

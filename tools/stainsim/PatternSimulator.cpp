@@ -6,6 +6,8 @@
 #include "drop/ImpactSpeedSolver.h"
 #include "tools/stainsim/StainAngles.h"
 
+#include <osg/Math>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -16,7 +18,6 @@
 namespace stainsim {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kTimeStep = 1e-4;          // s, forward flight step (RK4)
 constexpr double kMaxFlightTime = 10.0;     // s, a flight this long hit nothing
 constexpr int kAttemptsPerDrop = 1000;      // launches tried before a drop is given up
@@ -26,8 +27,8 @@ constexpr double kMaxRecordedAlpha = 90.0;  // degrees
 constexpr double kMinWidthFactor = 0.1;     // width noise never shrinks a stain below a tenth
 constexpr double kCubicMillimetresPerCubicMetre = 1e9;
 
-double radians(double degrees) { return degrees / 180.0 * kPi; }
-double degrees(double radians) { return radians * 180.0 / kPi; }
+double radians(double degrees) { return degrees / 180.0 * osg::PI; }
+double degrees(double radians) { return radians * 180.0 / osg::PI; }
 
 // Uniform and normal numbers from the seed, the same on every platform: the
 // engine's output sequence is fixed by the language, the conversions are ours.
@@ -47,7 +48,7 @@ public:
     {
         const double u1 = 1.0 - uniform(); // (0, 1]
         const double u2 = uniform();
-        return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * kPi * u2);
+        return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * osg::PI * u2);
     }
 
 private:
@@ -113,7 +114,7 @@ osg::Vec3d coneDirection(const osg::Vec3d& aim, double halfAngle, double cosineD
     const osg::Vec3d up = aim ^ side;
     const double cosine = 1.0 - cosineDraw * (1.0 - std::cos(halfAngle));
     const double sine = std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
-    const double turn = 2.0 * kPi * turnDraw;
+    const double turn = 2.0 * osg::PI * turnDraw;
     return aim * cosine + (side * std::cos(turn) + up * std::sin(turn)) * sine;
 }
 
@@ -187,7 +188,7 @@ struct Impact {
 // Flies a drop from the source until it stains a surface. Empty when it
 // reaches the break-up speed, flies farther than the path limit, sinks below
 // the floor height or flies on for kMaxFlightTime.
-std::optional<Impact> flyToSurface(const PatternSpec& pattern, const osg::Vec3d& launchVelocity, const FlightModel& model)
+std::optional<Impact> flyToSurface(const PatternSettings& pattern, const osg::Vec3d& launchVelocity, const FlightModel& model)
 {
     const double breakUpSpeed = flight::breakUpSpeed(pattern.fluid.surfaceTension, model.diameter);
     const double speedLimit = kBreakUpMargin * breakUpSpeed;
@@ -219,7 +220,7 @@ std::optional<Impact> flyToSurface(const PatternSpec& pattern, const osg::Vec3d&
 
 // Records the stain of an impact: true angles and width, then the measuring
 // noise of the draw.
-Stain measureStain(const PatternSpec& pattern, const Impact& impact, double diameter, const LaunchDraw& draw)
+Stain measureStain(const PatternSettings& pattern, const Impact& impact, double diameter, const LaunchDraw& draw)
 {
     const Surface& surface = pattern.surfaces[impact.surface];
     Stain stain;
@@ -245,13 +246,13 @@ Stain measureStain(const PatternSpec& pattern, const Impact& impact, double diam
     stain.thetaDegrees = degrees(angles.theta) + (stain.onFloor ? noise * draw.directionNoise : 0.0);
     const double widthFactor = std::max(kMinWidthFactor, 1.0 + pattern.widthNoisePercent / 100.0 * draw.widthNoise);
     stain.widthMillimetres = spread * diameter * 1000.0 * widthFactor;
-    const double dropVolume = kPi * diameter * diameter * diameter / 6.0; // m³
+    const double dropVolume = osg::PI * diameter * diameter * diameter / 6.0; // m³
     stain.volumeValue = static_cast<double>(fluid.kappa) * dropVolume * kCubicMillimetresPerCubicMetre;
     return stain;
 }
 
 // One launch: its stain, or empty when the flight is discarded.
-std::optional<Stain> launchDrop(const PatternSpec& pattern, const LaunchDraw& draw)
+std::optional<Stain> launchDrop(const PatternSettings& pattern, const LaunchDraw& draw)
 {
     const int surfaceCount = static_cast<int>(pattern.surfaces.size());
     const int target = std::min(static_cast<int>(draw.surfacePick * surfaceCount), surfaceCount - 1);
@@ -271,9 +272,9 @@ std::optional<Stain> launchDrop(const PatternSpec& pattern, const LaunchDraw& dr
     return measureStain(pattern, *impact, diameter, draw);
 }
 
-PatternSpec roomPattern(int dropCount, unsigned seed, const osg::Vec3d& source, std::vector<Surface> surfaces)
+PatternSettings roomPattern(int dropCount, unsigned seed, const osg::Vec3d& source, std::vector<Surface> surfaces)
 {
-    PatternSpec pattern;
+    PatternSettings pattern;
     pattern.dropCount = dropCount;
     pattern.seed = seed;
     pattern.source = source;
@@ -287,7 +288,7 @@ const Surface kFloorZ0{osg::Vec3d(0.0, 0.0, 0.0), osg::Vec3d(0.0, 0.0, 1.0)};
 
 } // namespace
 
-std::vector<Stain> simulatePattern(const PatternSpec& pattern)
+std::vector<Stain> simulatePattern(const PatternSettings& pattern)
 {
     std::vector<Stain> stains;
     if (pattern.dropCount <= 0 || pattern.surfaces.empty()) return stains;
@@ -312,21 +313,21 @@ osg::Vec3d backFlightDirection(const Stain& stain)
 {
     const double alpha = radians(stain.alphaDegrees);
     const double beta = radians(stain.betaDegrees);
-    const osg::Vec3d inFrame = stain.onFloor ? inFrameDirection(alpha + kPi / 2.0, beta) : inFrameDirection(alpha, beta);
+    const osg::Vec3d inFrame = stain.onFloor ? inFrameDirection(alpha + osg::PI / 2.0, beta) : inFrameDirection(alpha, beta);
     return turnAboutVertical(inFrame, radians(stain.thetaDegrees));
 }
 
-PatternSpec oneWallPattern(int dropCount, unsigned seed)
+PatternSettings oneWallPattern(int dropCount, unsigned seed)
 {
     return roomPattern(dropCount, seed, osg::Vec3d(1.0, 0.2, 1.2), {kWallX0});
 }
 
-PatternSpec twoWallPattern(int dropCount, unsigned seed)
+PatternSettings twoWallPattern(int dropCount, unsigned seed)
 {
     return roomPattern(dropCount, seed, osg::Vec3d(0.9, 0.8, 1.1), {kWallX0, kWallY0});
 }
 
-PatternSpec wallAndFloorPattern(int dropCount, unsigned seed)
+PatternSettings wallAndFloorPattern(int dropCount, unsigned seed)
 {
     return roomPattern(dropCount, seed, osg::Vec3d(0.8, 0.3, 0.9), {kWallX0, kFloorZ0});
 }

@@ -4,6 +4,8 @@
 #include "tools/stainsim/CommandText.h"
 #include "tools/stainsim/OutputFile.h"
 
+#include <osg/Math>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -13,11 +15,10 @@
 namespace stainsim {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kLabelHeight = 0.02; // m, height of the DXF surface labels
 
-double degrees(double radians) { return radians * 180.0 / kPi; }
-double radians(double degrees) { return degrees / 180.0 * kPi; }
+double degrees(double radians) { return radians * 180.0 / osg::PI; }
+double radians(double degrees) { return degrees / 180.0 * osg::PI; }
 
 void writeNfixLine(std::FILE* out, const Stain& s)
 {
@@ -176,7 +177,7 @@ bool writeDxf(const std::string& path, const std::vector<Stain>& stains, double 
     return file.finish();
 }
 
-bool writeTruth(const std::string& path, const PatternSpec& pattern, const std::vector<Stain>& stains)
+bool writeTruth(const std::string& path, const PatternSettings& pattern, const std::vector<Stain>& stains)
 {
     nlohmann::json stainList = nlohmann::json::array();
     for (const Stain& stain : stains) stainList.push_back(stainJson(stain));
