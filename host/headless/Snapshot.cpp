@@ -153,7 +153,7 @@ osg::ref_ptr<osg::Camera> captionCamera(osg::Camera::DrawCallback* capture)
 
 // What the perspective view must show: the corners of the scene's box and
 // the floor grid with its labels.
-std::vector<osg::Vec3d> perspectiveReach(const ViewSpec& layout, const osg::BoundingBoxd& box,
+std::vector<osg::Vec3d> perspectiveReach(const ViewLayout& layout, const osg::BoundingBoxd& box,
                                          const osg::BoundingBoxd& grid, double step)
 {
     std::vector<osg::Vec3d> points = groundGridReach(layout, grid, step);
@@ -161,7 +161,7 @@ std::vector<osg::Vec3d> perspectiveReach(const ViewSpec& layout, const osg::Boun
     return points;
 }
 
-std::string stepCaption(const ViewSpec& layout, double step)
+std::string stepCaption(const ViewLayout& layout, double step)
 {
     return layout.caption + ", grid " + gridLabel(step, step) + " m";
 }
@@ -190,7 +190,7 @@ osg::ref_ptr<osg::Group> snapshotScene(const SnapshotContent& content, osg::Came
     osg::ref_ptr<osg::Group> root = new osg::Group;
     osg::ref_ptr<osg::Camera> captions = captionCamera(capture);
     for (int k = 0; k < 4; ++k) {
-        const ViewSpec& layout = snapshotViews()[k];
+        const ViewLayout& layout = snapshotViews()[k];
         const Tile tile = tileOf(k, stripHeight);
         const ViewFrame frame =
             layout.orthographic()

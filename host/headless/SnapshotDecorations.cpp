@@ -161,7 +161,7 @@ osg::ref_ptr<osgText::Font> snapshotFont()
     return osgText::Font::getDefaultFont();
 }
 
-osg::ref_ptr<osg::Node> orthographicGrid(const ViewSpec& layout, const osg::BoundingBoxd& grid, double step,
+osg::ref_ptr<osg::Node> orthographicGrid(const ViewLayout& layout, const osg::BoundingBoxd& grid, double step,
                                          double metresPerPixel, osgText::Font* font)
 {
     const int r = axisOf(layout.right());
@@ -214,7 +214,7 @@ struct GroundLayout {
     double outwardY = 1.0;
     double offset = 0.0;   // m from an edge to its labels
 
-    GroundLayout(const ViewSpec& layout, const osg::BoundingBoxd& grid, double step)
+    GroundLayout(const ViewLayout& layout, const osg::BoundingBoxd& grid, double step)
     {
         const bool eyeAtHighX = layout.look.x() < 0.0;
         const bool eyeAtHighY = layout.look.y() < 0.0;
@@ -232,7 +232,7 @@ struct GroundLayout {
 
 } // namespace
 
-osg::ref_ptr<osg::Node> groundGrid(const ViewSpec& layout, const osg::BoundingBoxd& grid, double step,
+osg::ref_ptr<osg::Node> groundGrid(const ViewLayout& layout, const osg::BoundingBoxd& grid, double step,
                                    osgText::Font* font)
 {
     const GroundLayout at(layout, grid, step);
@@ -274,7 +274,7 @@ osg::ref_ptr<osg::Node> groundGrid(const ViewSpec& layout, const osg::BoundingBo
     return geode;
 }
 
-std::vector<osg::Vec3d> groundGridReach(const ViewSpec& layout, const osg::BoundingBoxd& grid, double step)
+std::vector<osg::Vec3d> groundGridReach(const ViewLayout& layout, const osg::BoundingBoxd& grid, double step)
 {
     const GroundLayout at(layout, grid, step);
     const double labelledX = at.nearX + at.outwardX * at.axisNameOffset();

@@ -53,18 +53,18 @@ osg::ref_ptr<osgText::Font> snapshotFont();
 // the plane of the view, on the far side of `grid`, with the values along
 // its bottom and left edges and the axis names beside them.
 // `metresPerPixel` places the labels a few pixels off the grid.
-osg::ref_ptr<osg::Node> orthographicGrid(const ViewSpec& layout, const osg::BoundingBoxd& grid, double step,
+osg::ref_ptr<osg::Node> orthographicGrid(const ViewLayout& layout, const osg::BoundingBoxd& grid, double step,
                                          double metresPerPixel, osgText::Font* font);
 
 // The floor grid of the perspective view at the bottom of `grid`, labelled
 // along its two edges nearest to the eye, with a height scale on the far
 // corner post.
-osg::ref_ptr<osg::Node> groundGrid(const ViewSpec& layout, const osg::BoundingBoxd& grid, double step,
+osg::ref_ptr<osg::Node> groundGrid(const ViewLayout& layout, const osg::BoundingBoxd& grid, double step,
                                    osgText::Font* font);
 
 // The points (m) that the floor grid's lines, labels and post reach, for
 // framing the perspective view.
-std::vector<osg::Vec3d> groundGridReach(const ViewSpec& layout, const osg::BoundingBoxd& grid, double step);
+std::vector<osg::Vec3d> groundGridReach(const ViewLayout& layout, const osg::BoundingBoxd& grid, double step);
 
 // A dot for every stain; an empty node for no stains.
 osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains);

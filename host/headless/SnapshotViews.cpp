@@ -1,5 +1,7 @@
 #include "host/headless/SnapshotViews.h"
 
+#include <osg/Math>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -7,7 +9,6 @@
 namespace headless {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kPerspectiveFieldOfView = 30.0; // degrees, vertical
 
 // Largest distance of the box's corners from `centre` along `axis` (unit).
@@ -20,7 +21,7 @@ double halfExtentAlong(const osg::BoundingBoxd& box, const osg::Vec3d& centre, c
 
 double atLeastOnePixelBeyond(double size, double margins) { return std::max(size, margins + 1.0); }
 
-ViewFrame orthographicFrame(const ViewSpec& layout, const osg::BoundingBoxd& box, double width, double height,
+ViewFrame orthographicFrame(const ViewLayout& layout, const osg::BoundingBoxd& box, double width, double height,
                             const ViewMargins& margins)
 {
     const osg::Vec3d centre = box.center();
@@ -56,7 +57,7 @@ struct TangentSpan {
     double height() const { return top - bottom; }
 };
 
-TangentSpan pointSpan(const ViewSpec& layout, const std::vector<osg::Vec3d>& points, const osg::Vec3d& centre,
+TangentSpan pointSpan(const ViewLayout& layout, const std::vector<osg::Vec3d>& points, const osg::Vec3d& centre,
                       double distance)
 {
     TangentSpan span{1e300, -1e300, 1e300, -1e300};
@@ -73,7 +74,7 @@ TangentSpan pointSpan(const ViewSpec& layout, const std::vector<osg::Vec3d>& poi
     return span;
 }
 
-ViewFrame perspectiveFrame(const ViewSpec& layout, const std::vector<osg::Vec3d>& points, double width, double height,
+ViewFrame perspectiveFrame(const ViewLayout& layout, const std::vector<osg::Vec3d>& points, double width, double height,
                            const ViewMargins& margins)
 {
     osg::BoundingBoxd box;
@@ -82,7 +83,7 @@ ViewFrame perspectiveFrame(const ViewSpec& layout, const std::vector<osg::Vec3d>
     const double freeWidth = width - margins.left - margins.right;    // pixels
     const double freeHeight = height - margins.bottom - margins.top;  // pixels
     // The free part of the viewport spans the field of view upward.
-    const double tanUp = std::tan(0.5 * kPerspectiveFieldOfView * kPi / 180.0);
+    const double tanUp = std::tan(0.5 * kPerspectiveFieldOfView * osg::PI / 180.0);
     const double tanRight = tanUp * freeWidth / freeHeight;
     const double tanPerPixel = 2.0 * tanUp / freeHeight;
     const auto fits = [&](double distance) {
@@ -122,7 +123,7 @@ ViewFrame perspectiveFrame(const ViewSpec& layout, const std::vector<osg::Vec3d>
 
 } // namespace
 
-const std::array<ViewSpec, 4>& snapshotViews()
+const std::array<ViewLayout, 4>& snapshotViews()
 {
     // The perspective eye stands in the room, above and in front of the walls
     // x = 0 and y = 0, looking into their corner.
@@ -137,7 +138,7 @@ const std::array<ViewSpec, 4>& snapshotViews()
         up.normalize();
         return up;
     }();
-    static const std::array<ViewSpec, 4> views = {{
+    static const std::array<ViewLayout, 4> views = {{
         {ViewKind::Above, {0.0, 0.0, -1.0}, {0.0, 1.0, 0.0}, "From above (x to the right, y up)"},
         {ViewKind::Side, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, "From the side (x to the right, z up)"},
         {ViewKind::Front, {-1.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, "From the front (y to the right, z up)"},
@@ -159,7 +160,7 @@ osg::BoundingBoxd framedBox(const osg::BoundingBoxd& box)
     return grown;
 }
 
-ViewFrame frameOrthographicView(const ViewSpec& layout, const osg::BoundingBoxd& box, int width, int height,
+ViewFrame frameOrthographicView(const ViewLayout& layout, const osg::BoundingBoxd& box, int width, int height,
                                 const ViewMargins& margins)
 {
     const double w = atLeastOnePixelBeyond(width, margins.left + margins.right);
@@ -167,7 +168,7 @@ ViewFrame frameOrthographicView(const ViewSpec& layout, const osg::BoundingBoxd&
     return orthographicFrame(layout, framedBox(box), w, h, margins);
 }
 
-ViewFrame framePerspectiveView(const ViewSpec& layout, const std::vector<osg::Vec3d>& points, int width, int height,
+ViewFrame framePerspectiveView(const ViewLayout& layout, const std::vector<osg::Vec3d>& points, int width, int height,
                                const ViewMargins& margins)
 {
     const double w = atLeastOnePixelBeyond(width, margins.left + margins.right);

@@ -16,7 +16,7 @@ namespace headless {
 
 enum class ViewKind { Above, Side, Front, Perspective };
 
-struct ViewSpec {
+struct ViewLayout {
     ViewKind kind;
     osg::Vec3d look;     // unit direction of sight
     osg::Vec3d up;       // unit direction that points up on the picture
@@ -27,7 +27,7 @@ struct ViewSpec {
 };
 
 // The views in picture order: top left, top right, bottom left, bottom right.
-const std::array<ViewSpec, 4>& snapshotViews();
+const std::array<ViewLayout, 4>& snapshotViews();
 
 // Room on the picture kept free of the scene for labels and captions, pixels.
 struct ViewMargins {
@@ -48,7 +48,7 @@ struct ViewFrame {
 // leave free. An invalid or flat box is framed as framedBox() grows it; a
 // viewport below the margins is treated as one of the margins' size plus one
 // pixel.
-ViewFrame frameOrthographicView(const ViewSpec& layout, const osg::BoundingBoxd& box, int width, int height,
+ViewFrame frameOrthographicView(const ViewLayout& layout, const osg::BoundingBoxd& box, int width, int height,
                                 const ViewMargins& margins);
 
 // The camera of the perspective view `layout`, as near as it can stand, that
@@ -56,7 +56,7 @@ ViewFrame frameOrthographicView(const ViewSpec& layout, const osg::BoundingBoxd&
 // what the margins leave free, their span in its middle. Non-finite points
 // are left out; a cube of kMinimumExtent about the middle of the points is
 // framed with them, so that no point or a single one still gives a view.
-ViewFrame framePerspectiveView(const ViewSpec& layout, const std::vector<osg::Vec3d>& points, int width, int height,
+ViewFrame framePerspectiveView(const ViewLayout& layout, const std::vector<osg::Vec3d>& points, int width, int height,
                                const ViewMargins& margins);
 
 // Smallest side of the box a view frames, metres.

@@ -12,7 +12,7 @@
 namespace {
 
 using testsupport::addDrop;
-using testsupport::DropSpec;
+using testsupport::DropRecipe;
 
 class TrajectoryTest : public testsupport::PluginFixture {
 protected:
@@ -34,7 +34,7 @@ TEST_F(TrajectoryTest, FreeFallMatchesTheClosedFormAndConvergesWithTheStep)
     setAirResistance(false);
     double previousError = 0.0;
     for (float speed : {2.0f, 8.0f}) { // dt = 0.01 m / speed: two step sizes
-        DropSpec recipe;
+        DropRecipe recipe;
         recipe.position.set(0.0f, 0.0f, 1.0f);
         recipe.velocity = osg::Vec3f(0.6f, 0.0f, 0.8f) * speed;
         recipe.lengthLimit = 1.0f;
@@ -80,7 +80,7 @@ TEST_F(TrajectoryTest, DropAtTheTerminalSpeedKeepsItAllTheWayBack)
     const double c = dragPerSquaredSpeed(impact::fixedDropDiameter(), 1055.0);
     const double terminal = std::sqrt(9.81 / c);
     EXPECT_NEAR(terminal, 5.0513, 1e-3) << "the fixed drop falls at about 5.05 m/s";
-    DropSpec recipe;
+    DropRecipe recipe;
     recipe.position.set(0.0f, 0.0f, 0.5f);
     recipe.velocity.set(0.0f, 0.0f, static_cast<float>(terminal));
     recipe.lengthLimit = 2.0f;
@@ -98,7 +98,7 @@ TEST_F(TrajectoryTest, FreeFallUnderDragMatchesTheClosedForm)
     setAirResistance(true);
     const double terminal = std::sqrt(9.81 / dragPerSquaredSpeed(impact::fixedDropDiameter(), 1055.0));
     const double u0 = 0.6 * terminal;
-    DropSpec recipe;
+    DropRecipe recipe;
     recipe.position.set(0.0f, 0.0f, 0.5f);
     recipe.velocity.set(0.0f, 0.0f, static_cast<float>(u0));
     Drop* drop = addDrop(*dataset, recipe);
@@ -125,7 +125,7 @@ TEST_F(TrajectoryTest, FreeFallUnderDragMatchesTheClosedForm)
 TEST_F(TrajectoryTest, AirDragAddsSpeedGoingBackInTime)
 {
     setAirResistance(true);
-    DropSpec recipe;
+    DropRecipe recipe;
     recipe.position.set(0.0f, 0.0f, 1.0f);
     recipe.velocity.set(4.0f, 0.0f, 0.0f);
     Drop* drop = addDrop(*dataset, recipe);
@@ -141,7 +141,7 @@ TEST_F(TrajectoryTest, SpeedIsCappedAtTheBreakUpSpeedAndColouredRed)
     const double breakUp = flight::breakUpSpeed(0.06, impact::fixedDropDiameter());
     EXPECT_NEAR(breakUp, 22.05, 0.01);
 
-    DropSpec recipe;
+    DropRecipe recipe;
     recipe.position.set(0.0f, 0.0f, 60.0f);
     recipe.velocity.set(0.0f, 0.0f, -6.0f);
     recipe.lengthLimit = 5.0f;
@@ -161,7 +161,7 @@ TEST_F(TrajectoryTest, SpeedIsCappedAtTheBreakUpSpeedAndColouredRed)
 TEST_F(TrajectoryTest, PathStopsAtTheLengthLimitOrBelowTheFloorWithinOneStep)
 {
     setAirResistance(true);
-    DropSpec recipe;
+    DropRecipe recipe;
     recipe.position.set(0.0f, 0.0f, 0.5f);
     recipe.velocity.set(0.0f, 3.0f, -1.0f);
     recipe.lengthLimit = 0.4f;
@@ -215,7 +215,7 @@ TEST_P(ShortPathTest, DrawsOnlyWhatItShould)
 {
     const ShortPathCase& c = GetParam();
     plugin->ignoreUpwardButton->setState(c.ignoreUpward);
-    DropSpec recipe;
+    DropRecipe recipe;
     recipe.position = c.position;
     recipe.velocity = c.velocity;
     recipe.lengthLimit = c.lengthLimit;
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TrajectoryTest, UpwardDropHasItsFullPathWhenNotIgnored)
 {
     plugin->ignoreUpwardButton->setState(false);
-    DropSpec recipe;
+    DropRecipe recipe;
     recipe.position.set(0.0f, 0.0f, 1.0f);
     recipe.velocity.set(0.0f, 1.0f, 1.0f);
     EXPECT_GT(addDrop(*dataset, recipe)->points->size(), 50u);
@@ -248,7 +248,7 @@ TEST_F(TrajectoryTest, UpwardDropHasItsFullPathWhenNotIgnored)
 
 TEST_F(TrajectoryTest, HugeStartSpeedEndsAfterAHundredThousandPoints)
 {
-    DropSpec recipe;
+    DropRecipe recipe;
     recipe.position.set(0.0f, 0.0f, 1.0f);
     recipe.velocity.set(1e9f, 0.0f, 0.0f); // capped to ~22 m/s at a time step made for 1e9 m/s
     recipe.lengthLimit = 5.0f;
@@ -258,7 +258,7 @@ TEST_F(TrajectoryTest, HugeStartSpeedEndsAfterAHundredThousandPoints)
 
 TEST_F(TrajectoryTest, VelocitiesAreRecordedOnlyWhenAsked)
 {
-    DropSpec recipe;
+    DropRecipe recipe;
     recipe.position.set(0.0f, 0.0f, 1.0f);
     recipe.velocity.set(3.0f, 0.0f, 0.0f);
     Drop* drop = addDrop(*dataset, recipe);
@@ -278,7 +278,7 @@ TEST_F(TrajectoryTest, VelocitiesAreRecordedOnlyWhenAsked)
 
 TEST_F(TrajectoryTest, LineColourAppliesAtTheNextUpdate)
 {
-    DropSpec recipe;
+    DropRecipe recipe;
     recipe.position.set(0.0f, 0.0f, 1.0f);
     recipe.velocity.set(3.0f, 0.0f, 0.0f);
     Drop* drop = addDrop(*dataset, recipe);

@@ -81,7 +81,7 @@ class SceneExportTest : public ::testing::Test {
 protected:
     // Simulates a pattern into `name` (format by its ending) in the scratch
     // directory.
-    void writePattern(const std::string& name, const stainsim::PatternSpec& pattern)
+    void writePattern(const std::string& name, const stainsim::PatternSettings& pattern)
     {
         const std::vector<stainsim::Stain> stains = stainsim::simulatePattern(pattern);
         ASSERT_FALSE(stains.empty()) << "the simulator gave no stains";

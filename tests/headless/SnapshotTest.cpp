@@ -90,7 +90,7 @@ protected:
     // every red pixel belongs to the origin sphere.
     void writePattern(const std::string& name, int dropCount)
     {
-        const stainsim::PatternSpec pattern = stainsim::oneWallPattern(dropCount, 7);
+        const stainsim::PatternSettings pattern = stainsim::oneWallPattern(dropCount, 7);
         const std::vector<stainsim::Stain> stains = stainsim::simulatePattern(pattern);
         ASSERT_FALSE(stains.empty()) << "the simulator gave no stains";
         ASSERT_TRUE(stainsim::writeNfi(scratch.pathOf(name), stains));

@@ -38,9 +38,9 @@ class TruthReportTest : public ::testing::Test {
 protected:
     // Simulates a small one-wall pattern into `name` (NFIX) inside the
     // scratch directory; with `withTruth` its truth goes beside it.
-    stainsim::PatternSpec writePattern(const std::string& name, unsigned seed, bool withTruth)
+    stainsim::PatternSettings writePattern(const std::string& name, unsigned seed, bool withTruth)
     {
-        const stainsim::PatternSpec pattern = stainsim::oneWallPattern(12, seed);
+        const stainsim::PatternSettings pattern = stainsim::oneWallPattern(12, seed);
         const std::vector<stainsim::Stain> stains = stainsim::simulatePattern(pattern);
         EXPECT_FALSE(stains.empty()) << "the simulator gave no stains";
         EXPECT_TRUE(stainsim::writeNfix(scratch.pathOf(name), stains));
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(TruthReportTest, BesideTruthPrintsTheDistanceFromTheSourceAfterTheLabelLine)
 {
-    const stainsim::PatternSpec pattern = writePattern("wall.nfix", 5, true);
+    const stainsim::PatternSettings pattern = writePattern("wall.nfix", 5, true);
 
     const testsupport::HeadlessResult text = run({"wall.nfix"});
     const testsupport::HeadlessResult json = run({"wall.nfix", "--json"});

@@ -117,7 +117,7 @@ protected:
     // update (the first sum that is not a number marked as such).
     Drop* dropWithPath(const std::vector<osg::Vec3f>& path)
     {
-        Drop* drop = testsupport::addDrop(*dataset, testsupport::DropSpec{});
+        Drop* drop = testsupport::addDrop(*dataset, testsupport::DropRecipe{});
         testsupport::setPath(*drop, path);
         drop->firstNotANumber = runningSums(path).firstNotANumber;
         return drop;
@@ -240,7 +240,7 @@ TEST_F(ClosestApproachEquivalenceTest, RunningSumsOfRunawayFlightsMarkTheirFirst
     for (const bool air : {true, false}) {
         plugin->airResistanceButton->setState(air);
         for (const osg::Vec3f& start : starts) {
-            testsupport::DropSpec recipe;
+            testsupport::DropRecipe recipe;
             recipe.position.set(0.0f, 0.0f, 1.0f);
             recipe.velocity = start;
             recipe.lengthLimit = 5.0f;

@@ -100,7 +100,7 @@ protected:
     Gorix* openPattern()
     {
         const PatternCase& pattern = GetParam();
-        const stainsim::PatternSpec layout = pattern.twoWalls ? stainsim::twoWallPattern(pattern.drops, 5)
+        const stainsim::PatternSettings layout = pattern.twoWalls ? stainsim::twoWallPattern(pattern.drops, 5)
                                                               : stainsim::oneWallPattern(pattern.drops, 5);
         const std::string path = scratch.pathOf(pattern.fileName);
         EXPECT_TRUE(stainsim::writeStainFile(path, stainsim::simulatePattern(layout)));

@@ -18,7 +18,7 @@ namespace {
 
 enum class Room { OneWall, TwoWalls, WallAndFloor };
 
-stainsim::PatternSpec roomPattern(Room room, int dropCount, unsigned seed)
+stainsim::PatternSettings roomPattern(Room room, int dropCount, unsigned seed)
 {
     switch (room) {
     case Room::OneWall: return stainsim::oneWallPattern(dropCount, seed);
@@ -37,7 +37,7 @@ const SpeedBand kSlow{2.0, 4.0};
 const SpeedBand kMedium{4.0, 6.0};
 const SpeedBand kFast{7.0, 12.0};
 
-stainsim::PatternSpec launchedIn(stainsim::PatternSpec pattern, const SpeedBand& band)
+stainsim::PatternSettings launchedIn(stainsim::PatternSettings pattern, const SpeedBand& band)
 {
     pattern.minSpeed = band.minSpeed;
     pattern.maxSpeed = band.maxSpeed;
@@ -46,13 +46,13 @@ stainsim::PatternSpec launchedIn(stainsim::PatternSpec pattern, const SpeedBand&
 
 // NFI and DXF stains carry no stain size: the plug-in flies them with the
 // fixed drop, so their patterns are launched with it.
-stainsim::PatternSpec withFixedDrop(stainsim::PatternSpec pattern)
+stainsim::PatternSettings withFixedDrop(stainsim::PatternSettings pattern)
 {
     pattern.fixedDiameter = impact::fixedDropDiameter();
     return pattern;
 }
 
-stainsim::PatternSpec withNoise(stainsim::PatternSpec pattern, double angleDegrees, double widthPercent)
+stainsim::PatternSettings withNoise(stainsim::PatternSettings pattern, double angleDegrees, double widthPercent)
 {
     pattern.angleNoiseDegrees = angleDegrees;
     pattern.widthNoisePercent = widthPercent;
@@ -67,7 +67,7 @@ protected:
         EXPECT_TRUE(stainsim::writeStainFile(scratch.pathOf(name), stains));
         return open(scratch.pathOf(name));
     }
-    Gorix* openPattern(const std::string& name, const stainsim::PatternSpec& pattern)
+    Gorix* openPattern(const std::string& name, const stainsim::PatternSettings& pattern)
     {
         return openStains(name, stainsim::simulatePattern(pattern));
     }
@@ -107,7 +107,7 @@ TEST_F(OriginFitTest, NoiseFreeNfixAndNfiPatternsFitWithinFiveMillimetresAtEvery
     };
     for (const NoiseFreeCase& c : cases) {
         const bool nfi = std::string(c.file).find(".nfi") + 4 == std::string(c.file).size();
-        stainsim::PatternSpec pattern = launchedIn(roomPattern(c.room, 20, c.seed), c.band);
+        stainsim::PatternSettings pattern = launchedIn(roomPattern(c.room, 20, c.seed), c.band);
         if (nfi) pattern = withFixedDrop(pattern);
         SCOPED_TRACE(std::string(c.file) + " room " + std::to_string(static_cast<int>(c.room)));
         Gorix* dataset = openPattern(c.file, pattern);
@@ -124,7 +124,7 @@ TEST_F(OriginFitTest, NoiseFreeNfixAndNfiPatternsFitWithinFiveMillimetresAtEvery
 
 // DXF drops all start at the speed slider's 6 m/s: the pattern keeps the
 // stains of drops that hit at about that speed.
-std::vector<stainsim::Stain> stainsHittingAtAbout(double speed, const stainsim::PatternSpec& pattern, size_t count)
+std::vector<stainsim::Stain> stainsHittingAtAbout(double speed, const stainsim::PatternSettings& pattern, size_t count)
 {
     std::vector<stainsim::Stain> kept;
     for (const stainsim::Stain& stain : stainsim::simulatePattern(pattern))
@@ -136,7 +136,7 @@ TEST_F(OriginFitTest, DxfPatternsHittingAtTheSliderSpeedFitWithinTwoCentimetres)
 {
     for (Room room : {Room::OneWall, Room::TwoWalls, Room::WallAndFloor}) {
         SCOPED_TRACE(static_cast<int>(room));
-        const stainsim::PatternSpec pattern = launchedIn(withFixedDrop(roomPattern(room, 600, 21)), {6.0, 9.0});
+        const stainsim::PatternSettings pattern = launchedIn(withFixedDrop(roomPattern(room, 600, 21)), {6.0, 9.0});
         const std::vector<stainsim::Stain> stains = stainsHittingAtAbout(6.0, pattern, 20);
         ASSERT_GE(stains.size(), 10u);
         Gorix* dataset = openStains("polylines.gorixdxf", stains);
@@ -156,7 +156,7 @@ TEST_F(OriginFitTest, NoisyNfixPatternsKeepTheSourceInTheRegionAndFitWithinThree
         double errorSum = 0.0;
         for (unsigned seed = 1; seed <= 10; ++seed) {
             for (Room room : {Room::OneWall, Room::TwoWalls, Room::WallAndFloor}) {
-                const stainsim::PatternSpec pattern = withNoise(launchedIn(roomPattern(room, 20, seed), band), 2.0, 5.0);
+                const stainsim::PatternSettings pattern = withNoise(launchedIn(roomPattern(room, 20, seed), band), 2.0, 5.0);
                 Gorix* dataset = openPattern("noisy.nfix", pattern);
                 const originfit::OriginFitResult result = fit(*dataset);
                 EXPECT_TRUE(result.fitted);
@@ -176,7 +176,7 @@ TEST_F(OriginFitTest, NoisyNfixPatternsKeepTheSourceInTheRegionAndFitWithinThree
 
 TEST_F(OriginFitTest, StainsTurnedTheWrongWayRoundAreDownWeightedAndDoNotDragTheFit)
 {
-    const stainsim::PatternSpec pattern = launchedIn(roomPattern(Room::OneWall, 20, 31), kMedium);
+    const stainsim::PatternSettings pattern = launchedIn(roomPattern(Room::OneWall, 20, 31), kMedium);
     std::vector<stainsim::Stain> stains = stainsim::simulatePattern(pattern);
     const std::vector<int> reversed = {2, 9, 15};
     for (int k : reversed) stains[static_cast<size_t>(k)].betaDegrees += 180.0;
@@ -209,7 +209,7 @@ TEST_F(OriginFitTest, FewerThanThreeUsableDropsGiveNoFitAndNoNumberThatIsNot)
 
 TEST_F(OriginFitTest, TheIterationLimitKeepsTheBestPointMarkedNotConverged)
 {
-    const stainsim::PatternSpec pattern = withNoise(launchedIn(roomPattern(Room::TwoWalls, 20, 2), kSlow), 2.0, 5.0);
+    const stainsim::PatternSettings pattern = withNoise(launchedIn(roomPattern(Room::TwoWalls, 20, 2), kSlow), 2.0, 5.0);
     Gorix* dataset = openPattern("limit.nfix", pattern);
     const originfit::OriginFitResult limited = fit(*dataset, nullptr, 2);
     ASSERT_TRUE(limited.fitted);
@@ -223,7 +223,7 @@ TEST_F(OriginFitTest, TheIterationLimitKeepsTheBestPointMarkedNotConverged)
 
 TEST_F(OriginFitTest, AWarmStartFromTheFitSettlesAtOnceOnTheSamePoint)
 {
-    const stainsim::PatternSpec pattern = withNoise(launchedIn(roomPattern(Room::WallAndFloor, 30, 4), kMedium), 2.0, 5.0);
+    const stainsim::PatternSettings pattern = withNoise(launchedIn(roomPattern(Room::WallAndFloor, 30, 4), kMedium), 2.0, 5.0);
     Gorix* dataset = openPattern("warm.nfix", pattern);
     const originfit::OriginFitResult cold = fit(*dataset);
     ASSERT_TRUE(cold.fitted);

@@ -12,7 +12,7 @@
 namespace {
 
 using testsupport::addDrop;
-using testsupport::DropSpec;
+using testsupport::DropRecipe;
 
 const osg::Vec3f kSource(1.0f, 0.1f, 1.3f);
 

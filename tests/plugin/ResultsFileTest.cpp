@@ -31,7 +31,7 @@ protected:
         plugin->loadDataset(name.c_str(), nullptr);
         Gorix* dataset = plugin->datasets.back();
         for (float speed : speeds) {
-            testsupport::DropSpec recipe;
+            testsupport::DropRecipe recipe;
             recipe.position.set(0.0f, 0.0f, 1.0f);
             recipe.velocity.set(0.0f, speed * 0.6f, speed * 0.8f);
             testsupport::addDrop(*dataset, recipe);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using stainsim::PatternSpec;
+using stainsim::PatternSettings;
 using stainsim::Stain;
 
 constexpr double kPi = 3.141592653589793;
@@ -27,7 +27,7 @@ enum class Table { Stains, ImageJ };
 
 struct RoundTripCase {
     const char* name;
-    PatternSpec (*build)(int, unsigned);
+    PatternSettings (*build)(int, unsigned);
     unsigned seed;
     Table table;
     const char* ending; // of the stain files compared
@@ -76,9 +76,9 @@ protected:
     // stain table fly near the speed slider's 6 m/s with the plug-in's fixed
     // drop; ImageJ-measured NFIX stains have one drop size, the volume the
     // import is told.
-    PatternSpec pattern() const
+    PatternSettings pattern() const
     {
-        PatternSpec spec = GetParam().build(24, GetParam().seed);
+        PatternSettings spec = GetParam().build(24, GetParam().seed);
         const bool slow = isDxf() && !isImageJ();
         spec.minSpeed = slow ? 5.5 : 7.0;
         spec.maxSpeed = slow ? 6.5 : 12.0;
@@ -88,7 +88,7 @@ protected:
     }
 
     // Writes the table of the stains and runs the import on it into `output`.
-    void importTable(const PatternSpec& spec, const std::vector<Stain>& stains, const std::string& output)
+    void importTable(const PatternSettings& spec, const std::vector<Stain>& stains, const std::string& output)
     {
         const std::string table = scratch.pathOf("measured.csv");
         std::vector<stainsim::SurfaceFrame> frames = stainsim::patternFrames(spec);
@@ -133,7 +133,7 @@ protected:
 
 TEST_P(ImportRoundTrip, GivesTheEstimateOfTheSimulatorsOwnFile)
 {
-    const PatternSpec spec = pattern();
+    const PatternSettings spec = pattern();
     const std::vector<Stain> stains = stainsim::simulatePattern(spec);
     ASSERT_EQ(stains.size(), static_cast<size_t>(spec.dropCount));
     const std::string own = scratch.pathOf(std::string("own") + GetParam().ending);

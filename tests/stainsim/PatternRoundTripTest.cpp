@@ -11,7 +11,7 @@
 
 namespace {
 
-using stainsim::PatternSpec;
+using stainsim::PatternSettings;
 using stainsim::Stain;
 
 // m; the back-trace's Euler steps of 1 cm bend a flight of up to 1.8 m by a few millimetres
@@ -32,7 +32,7 @@ osg::Vec3d unit(osg::Vec3d v)
 
 struct RoundTripCase {
     const char* name;
-    PatternSpec (*build)(int, unsigned);
+    PatternSettings (*build)(int, unsigned);
     const char* fileName;
     bool airResistance;
     bool fixedDrop; // NFI stains carry no stain size: the plug-in flies them with its fixed drop
@@ -42,9 +42,9 @@ void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
 
 class RoundTrip : public testsupport::PluginFixture, public ::testing::WithParamInterface<RoundTripCase> {
 protected:
-    static PatternSpec patternFor(const RoundTripCase& c)
+    static PatternSettings patternFor(const RoundTripCase& c)
     {
-        PatternSpec pattern = c.build(16, 21);
+        PatternSettings pattern = c.build(16, 21);
         pattern.airResistance = c.airResistance;
         if (c.fixedDrop) pattern.fixedDiameter = impact::fixedDropDiameter();
         return pattern;
@@ -53,7 +53,7 @@ protected:
 
 TEST_P(RoundTrip, EveryDropStartsOnItsStainAndFliesBackThroughTheSource)
 {
-    const PatternSpec pattern = patternFor(GetParam());
+    const PatternSettings pattern = patternFor(GetParam());
     const std::vector<Stain> stains = stainsim::simulatePattern(pattern);
     const std::string path = scratch.pathOf(GetParam().fileName);
     ASSERT_TRUE(stainsim::writeStainFile(path, stains));

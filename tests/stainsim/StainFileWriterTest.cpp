@@ -165,7 +165,7 @@ TEST_F(StainFileWriter, DxfIsADrawingThatADxfLibraryReads)
 
 TEST_F(StainFileWriter, TruthHoldsTheSourceTheCountAndEveryStain)
 {
-    stainsim::PatternSpec pattern = stainsim::twoWallPattern(2, 77);
+    stainsim::PatternSettings pattern = stainsim::twoWallPattern(2, 77);
     const std::string path = scratch.pathOf("p.truth.json");
     ASSERT_TRUE(stainsim::writeTruth(path, pattern, {wallStain(), floorStain()}));
     const nlohmann::json truth = nlohmann::json::parse(testsupport::readFile(path));

@@ -7,7 +7,7 @@
 
 namespace testsupport {
 
-Drop* addDrop(Gorix& dataset, const DropSpec& recipe)
+Drop* addDrop(Gorix& dataset, const DropRecipe& recipe)
 {
     Drop* drop = new Drop(&dataset);
     drop->position = recipe.position;
@@ -36,7 +36,7 @@ void setPath(Drop& drop, const std::vector<osg::Vec3f>& path)
 
 Drop* addStraightDrop(Gorix& dataset, const osg::Vec3f& from, const osg::Vec3f& to, int segments)
 {
-    DropSpec recipe;
+    DropRecipe recipe;
     recipe.position = from;
     recipe.velocity = to - from;
     Drop* drop = addDrop(dataset, recipe);

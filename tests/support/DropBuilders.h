@@ -12,7 +12,7 @@
 
 namespace testsupport {
 
-struct DropSpec {
+struct DropRecipe {
     osg::Vec3f position;          // m, the stain
     osg::Vec3f velocity;          // m/s, back-trace start velocity
     bool measured = false;
@@ -24,7 +24,7 @@ struct DropSpec {
 };
 
 // Creates a drop in the dataset as a reader does and builds its trajectory.
-Drop* addDrop(Gorix& dataset, const DropSpec& recipe);
+Drop* addDrop(Gorix& dataset, const DropRecipe& recipe);
 
 // Replaces the drop's trajectory by `path` (stain first), with its running
 // path lengths, as a trajectory update would leave them.

@@ -56,14 +56,14 @@ RunOutputs runWithThreads(const std::vector<std::string>& arguments, int threads
 }
 
 // A stain file of a simulated pattern in `directory`; its path.
-std::string writePattern(const std::string& directory, const std::string& name, const stainsim::PatternSpec& pattern)
+std::string writePattern(const std::string& directory, const std::string& name, const stainsim::PatternSettings& pattern)
 {
     const std::string path = directory + "/" + name;
     EXPECT_TRUE(stainsim::writeStainFile(path, stainsim::simulatePattern(pattern))) << path;
     return path;
 }
 
-stainsim::PatternSpec noisy(stainsim::PatternSpec pattern)
+stainsim::PatternSettings noisy(stainsim::PatternSettings pattern)
 {
     pattern.angleNoiseDegrees = 2.0;
     pattern.widthNoisePercent = 5.0;

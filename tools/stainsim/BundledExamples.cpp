@@ -9,13 +9,13 @@ namespace {
 
 // NFI and DXF stains carry no stain size: the plug-in gives them the fixed
 // drop, so their patterns are flown with it.
-PatternSpec withFixedDrop(PatternSpec pattern)
+PatternSettings withFixedDrop(PatternSettings pattern)
 {
     pattern.fixedDiameter = impact::fixedDropDiameter();
     return pattern;
 }
 
-PatternSpec withMeasuringNoise(PatternSpec pattern, double angleDegrees, double widthPercent)
+PatternSettings withMeasuringNoise(PatternSettings pattern, double angleDegrees, double widthPercent)
 {
     pattern.angleNoiseDegrees = angleDegrees;
     pattern.widthNoisePercent = widthPercent;
@@ -24,7 +24,7 @@ PatternSpec withMeasuringNoise(PatternSpec pattern, double angleDegrees, double 
 
 // DXF drops all start their back-trace at the speed slider's 6 m/s: launched
 // near that speed, they reach the wall near it too.
-PatternSpec withLaunchSpeeds(PatternSpec pattern, double minSpeed, double maxSpeed)
+PatternSettings withLaunchSpeeds(PatternSettings pattern, double minSpeed, double maxSpeed)
 {
     pattern.minSpeed = minSpeed;
     pattern.maxSpeed = maxSpeed;
@@ -64,7 +64,7 @@ bool writeBundledExample(const BundledExample& example, const std::string& direc
 // drops of 4.2 µL (2 mm).
 std::vector<BundledTable> bundledTables()
 {
-    PatternSpec oneWall = withLaunchSpeeds(oneWallPattern(12, 17), 7.0, 12.0);
+    PatternSettings oneWall = withLaunchSpeeds(oneWallPattern(12, 17), 7.0, 12.0);
     oneWall.fixedDiameter = 0.002;
     return {
         {"one-wall-imagej.csv", "one wall measured in ImageJ: ellipse fits in pixels, axes without a sense", oneWall,

@@ -14,7 +14,7 @@ namespace stainsim {
 struct BundledExample {
     std::string fileName;    // in examples/; its ending picks the format (StainFileWriter.h)
     std::string description; // one line
-    PatternSpec pattern;
+    PatternSettings pattern;
 };
 
 // Every bundled example, in the order the main job shows them.
@@ -29,7 +29,7 @@ bool writeBundledExample(const BundledExample& example, const std::string& direc
 struct BundledTable {
     std::string fileName;    // in examples/
     std::string description; // one line
-    PatternSpec pattern;
+    PatternSettings pattern;
     double pixelsPerMetre;   // of the photographs
 };
 

@@ -28,7 +28,7 @@ struct Fluid {
     float kappa = 0.15f;          // stain volume / drop volume
 };
 
-struct PatternSpec {
+struct PatternSettings {
     osg::Vec3d source{0.0, 0.0, 1.0}; // m
     int dropCount = 20;
     unsigned seed = 1;
@@ -63,7 +63,7 @@ struct Stain {
     osg::Vec3d position;       // m, on the surface
     osg::Vec3d impactVelocity; // m/s at impact, pointing into the surface
     double diameter = 0.0;     // m
-    int surface = -1;          // index into PatternSpec::surfaces
+    int surface = -1;          // index into PatternSettings::surfaces
     bool onFloor = false;      // horizontal surface (NFIX "flat" stains)
     double alphaDegrees = 0.0; // impact angle, as an NFIX/NFI line gives it (noise applied)
     double betaDegrees = 0.0;  // direction angle (noise applied)
@@ -82,7 +82,7 @@ struct Stain {
 // per drop: a pattern that allows no flight returns fewer stains (none without
 // surfaces or for a drop count of 0 or less). Wall stains come first, then
 // floor stains, each in the order drawn; the writers keep this order.
-std::vector<Stain> simulatePattern(const PatternSpec& pattern);
+std::vector<Stain> simulatePattern(const PatternSettings& pattern);
 
 // Unit direction from the stain back along the flight toward the source, as
 // the stain's recorded angles give it (noise included): the convention of the
@@ -92,12 +92,12 @@ osg::Vec3d backFlightDirection(const Stain& stain);
 
 // Ready-made patterns, used by the examples, the tests and the benchmarks.
 // One wall: the plane x = 0 (normal +x), source at (1, 0.2, 1.2).
-PatternSpec oneWallPattern(int dropCount, unsigned seed);
+PatternSettings oneWallPattern(int dropCount, unsigned seed);
 // Two walls at a right angle: x = 0 (normal +x) and y = 0 (normal +y), source
 // at (0.9, 0.8, 1.1).
-PatternSpec twoWallPattern(int dropCount, unsigned seed);
+PatternSettings twoWallPattern(int dropCount, unsigned seed);
 // The wall x = 0 (normal +x) and the floor z = 0 (normal +z), source at
 // (0.8, 0.3, 0.9); about half of the drops land on the floor.
-PatternSpec wallAndFloorPattern(int dropCount, unsigned seed);
+PatternSettings wallAndFloorPattern(int dropCount, unsigned seed);
 
 } // namespace stainsim

@@ -37,7 +37,7 @@ bool writeDxf(const std::string& path, const std::vector<Stain>& stains, double 
 //
 // "drops" is the count of stains written; the pattern's settings and one record
 // per stain (in the order given) follow. False when the file cannot be written.
-bool writeTruth(const std::string& path, const PatternSpec& pattern, const std::vector<Stain>& stains);
+bool writeTruth(const std::string& path, const PatternSettings& pattern, const std::vector<Stain>& stains);
 
 // Writes the stain file in the format its name ends in, the way the plug-in
 // picks its reader: ".nfix" NFIX, ".nfi" NFI, anything else DXF (default lead).

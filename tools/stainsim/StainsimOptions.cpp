@@ -55,7 +55,7 @@ bool parseCount(const std::string& text, long minimum, long maximum, long& value
     return errno == 0 && *end == '\0' && value >= minimum && value <= maximum;
 }
 
-bool patternNamed(const std::string& name, PatternSpec& pattern)
+bool patternNamed(const std::string& name, PatternSettings& pattern)
 {
     if (name == "one-wall") pattern = oneWallPattern(pattern.dropCount, pattern.seed);
     else if (name == "two-walls") pattern = twoWallPattern(pattern.dropCount, pattern.seed);
@@ -67,7 +67,7 @@ bool patternNamed(const std::string& name, PatternSpec& pattern)
 bool isIncreasingPositiveRange(const std::vector<double>& range) { return range[0] > 0.0 && range[0] <= range[1]; }
 
 // Checks the values against their ranges and builds the pattern from them.
-bool applyOptions(const RawOptions& raw, PatternSpec& pattern, std::string& error)
+bool applyOptions(const RawOptions& raw, PatternSettings& pattern, std::string& error)
 {
     pattern.dropCount = raw.drops.value_or(20);
     pattern.seed = raw.seed.value_or(1u);

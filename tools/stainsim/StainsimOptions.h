@@ -9,7 +9,7 @@
 namespace stainsim {
 
 struct StainsimOptions {
-    PatternSpec pattern;           // the chosen pattern with the options applied
+    PatternSettings pattern;           // the chosen pattern with the options applied
     std::string outputPath;        // the stain file; its ending picks the format
     std::string examplesDirectory; // --examples DIR: write the bundled examples there instead
     double leadLength = 0.1;       // m, DXF: first vertex back along the flight

@@ -108,7 +108,7 @@ SurfaceFrame frameOfSurface(const Surface& surface, const std::string& name)
     return frame;
 }
 
-std::vector<SurfaceFrame> patternFrames(const PatternSpec& pattern)
+std::vector<SurfaceFrame> patternFrames(const PatternSettings& pattern)
 {
     std::vector<SurfaceFrame> frames;
     int walls = 0;

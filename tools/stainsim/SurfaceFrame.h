@@ -54,7 +54,7 @@ double travelAngleOnSurface(const SurfaceFrame& frame, const osg::Vec3d& backFli
 SurfaceFrame frameOfSurface(const Surface& surface, const std::string& name);
 // The frames of a pattern's surfaces, in their order, named "wall", "wall2", ...
 // and "floor", "floor2", ... by kind.
-std::vector<SurfaceFrame> patternFrames(const PatternSpec& pattern);
+std::vector<SurfaceFrame> patternFrames(const PatternSettings& pattern);
 
 // Reads "NAME:OX,OY,OZ:RX,RY,RZ:UX,UY,UZ". RIGHT and UP are normalised and
 // must be perpendicular (within 1e-6 after normalising); the surface must be a

@@ -21,7 +21,7 @@ bool isDxfPath(const std::string& path)
     return !stainsim::endsWith(path, ".nfix") && !stainsim::endsWith(path, ".nfi");
 }
 
-void reportStains(const std::string& path, const stainsim::PatternSpec& pattern, size_t stainCount)
+void reportStains(const std::string& path, const stainsim::PatternSettings& pattern, size_t stainCount)
 {
     const osg::Vec3d& s = pattern.source;
     std::printf("%s: %zu stains from the source (%g, %g, %g)\n", path.c_str(), stainCount, s.x(), s.y(), s.z());
