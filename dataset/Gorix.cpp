@@ -68,6 +68,7 @@ Gorix::Gorix(std::string fileName, osg::Group* parent) : velmora::mvTUIListener(
     splitSides();
     buildOriginMarker();
     computeOrigin();
+    fitOrigin();
 }
 
 Gorix::~Gorix()

@@ -2,6 +2,7 @@
 // and its region-of-origin estimate.
 #pragma once
 
+#include "dataset/OriginFitView.h"
 #include "host/velmora/VelmoraInterface.h"
 #include "origin/OriginEstimate.h"
 
@@ -50,6 +51,11 @@ public:
     // Recomputes every drop's trajectory (the drops side by side on the
     // plug-in's worker pool), then shows them in drop order.
     void updateAllTrajectories();
+    // Fits the region of origin to the drops as they stand, from the previous
+    // fit when there is one, and shows and reports it (dataset/GorixFit.cpp).
+    void fitOrigin();
+    // fitOrigin() while the plug-in's "Origin Computation Type" is on.
+    void fitOriginIfEnabled();
 
     velmora::mvTUIFloatSlider* velocitySlider = nullptr;       // m/s start speed, or kappa for NFIX files
     velmora::mvTUILabel* velocityLabel = nullptr;
@@ -84,6 +90,8 @@ public:
     int panelIndex = 0;
     // Set by the NFIX reader: `velocitySlider` carries kappa, not a speed.
     bool velocitySliderCarriesKappa = false;
+    // The fitted region of origin beside the estimate: the fit, its label and its marker.
+    OriginFitView fit;
 
 private:
     void createPanel(const std::string& fileName);

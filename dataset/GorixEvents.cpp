@@ -55,6 +55,7 @@ void Gorix::applySpeedAndFluidControls(velmora::mvTUIElement* element)
     updateAllTrajectories();
     computeOriginIfEnabled();
     reportOrigin();
+    fitOriginIfEnabled();
 }
 
 osg::Vec4f lineColorOf(const Gorix& dataset)

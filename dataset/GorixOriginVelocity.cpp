@@ -73,6 +73,7 @@ void Gorix::setOriginVelocity(float originSpeed)
     updateAllTrajectories();
     computeOriginIfEnabled();
     reportOrigin();
+    fitOriginIfEnabled();
 }
 
 void Gorix::tabletPushEvent(velmora::mvTUIElement* element)
@@ -125,4 +126,5 @@ void Gorix::minimumDeviationSearch()
         std::fprintf(stderr, "Origin: %f %f %f, standardDeviation=%f, minv=%f\n", static_cast<double>(origin.x()),
                      static_cast<double>(origin.y()), static_cast<double>(origin.z()),
                      static_cast<double>(static_cast<float>(standardDeviation)), static_cast<double>(bestSpeed));
+    fitOriginIfEnabled();
 }

@@ -111,7 +111,9 @@ void GorixPlugin::recomputeAllDatasets()
 {
     for (auto& [name, dataset] : datasetsByName) {
         dataset->updateAllTrajectories();
-        if (originTypeButton->getState()) dataset->computeOrigin();
+        if (!originTypeButton->getState()) continue;
+        dataset->computeOrigin();
+        dataset->fitOrigin();
     }
 }
 

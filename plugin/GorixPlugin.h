@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/velmora/VelmoraInterface.h"
+#include "origin/FitNoise.h"
 #include "origin/SearchProgress.h"
 #include "origin/WorkerPool.h"
 
@@ -77,6 +78,9 @@ public:
     // value): the search reports nothing.
     OriginSearchProgressHook searchProgressHook = nullptr;
     void* searchProgressContext = nullptr;
+    // The measuring noise and the systematic floor that every dataset's
+    // origin fit assumes (a host may set them before it loads files).
+    originfit::FitNoise fitNoise;
 
     static GorixPlugin* plugin;
     static const velmora::FileHandler fileHandlers[3];

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ReaderDispatchTest,
 TEST_F(DatasetTest, EmptyDatasetHasItsPanelGroupAndMarkerButNoEstimate)
 {
     Gorix* dataset = loadName("missing.nfi");
-    EXPECT_EQ(testsupport::liveControlCount(), 9u + 17u);
+    EXPECT_EQ(testsupport::liveControlCount(), 9u + 17u + 1u) << "the seventeen controls and the fit's label";
     EXPECT_EQ(dataset->origin, osg::Vec3f(0, 0, 0));
     EXPECT_EQ(dataset->originLabel->getLabel(), "origin:");
     EXPECT_EQ(dataset->originSphere->getRadius(), 0.1f);

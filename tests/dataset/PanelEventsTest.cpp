@@ -51,7 +51,7 @@ TEST_F(PanelEventsTest, SpeedSliderGivesEveryUnmeasuredDropItsSpeed)
     char line[200];
     std::snprintf(line, sizeof line, "Origin: %f;%f;%f, standardDeviation=%f\n", dataset->origin.x(),
                   dataset->origin.y(), dataset->origin.z(), static_cast<float>(dataset->standardDeviation));
-    EXPECT_EQ(err, line);
+    EXPECT_EQ(err, line + originFitReportLine(dataset->fit.result)) << "the origin line, then the fit's";
 }
 
 TEST_F(PanelEventsTest, LengthSliderAppliesBeforeTheTrajectoriesAreRecomputed)
@@ -98,7 +98,8 @@ TEST_F(PanelEventsTest, EmptyDatasetStillSetsTheRangeAndReports)
     const std::string err = userSetsCapturing(dataset->rhoEdit, "1000");
     EXPECT_EQ(dataset->originVelocitySlider->getMin(), 6.0f);
     EXPECT_EQ(dataset->originVelocitySlider->getMax(), 26.0f);
-    EXPECT_EQ(err, "Origin: 0.000000;0.000000;0.000000, standardDeviation=0.000000\n");
+    EXPECT_EQ(err, "Origin: 0.000000;0.000000;0.000000, standardDeviation=0.000000\n"
+                   "Fit: none (0 usable drops)\n");
 }
 
 TEST_F(PanelEventsTest, MeasuredDropsReSolveFromTheirStainOrKeepTheirGivenSpeed)

@@ -82,10 +82,12 @@ TEST_F(HeadlessRunnerTest, TwoFilesFillRowsOneToFiveAndSixToTen)
         if (row >= 1 && row <= 5) ++panelControls[0];
         if (row >= 6 && row <= 10) ++panelControls[1];
     }
-    EXPECT_EQ(panelControls[0], 17);
-    EXPECT_EQ(panelControls[1], 17);
+    EXPECT_EQ(panelControls[0], 17 + 1) << "seventeen controls and the fit's label";
+    EXPECT_EQ(panelControls[1], 17 + 1) << "seventeen controls and the fit's label";
     EXPECT_NE(run.out.find("2\t3\tlabel\t" + a), std::string::npos);
     EXPECT_NE(run.out.find("7\t3\tlabel\t" + b), std::string::npos);
+    EXPECT_NE(run.out.find("4\t3\tlabel\tFit: "), std::string::npos) << "the fit's label beside the origin label";
+    EXPECT_NE(run.out.find("9\t3\tlabel\tFit: "), std::string::npos) << "the fit's label beside the origin label";
 }
 
 TEST_F(HeadlessRunnerTest, LabelLinesShowTheEstimateOfEveryFileInLoadOrder)

@@ -88,7 +88,7 @@ TEST_F(DxfReaderTest, ThirdVertexIsReportedAndTheFirstTwoAreUsed)
                                 vertex(5, 5, 5) + "  0\nSEQEND\n";
     testing::internal::CaptureStderr();
     Gorix* dataset = openText("v.gorixdxf", content);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Gorix::Gorix\ntoo many Vertices\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Gorix::Gorix\ntoo many Vertices\nFit: none (1 usable drops)\n");
     ASSERT_EQ(dataset->drops.size(), 1u);
     EXPECT_TRUE(near(dataset->drops.front()->position, {0, 0, 0}));
     EXPECT_TRUE(near(dataset->drops.front()->velocity, {0, 0, 6}));

@@ -133,7 +133,8 @@ TEST_F(OriginVelocityTest, EmptyDatasetGetsTheRangeAndReportsTheOrigin)
     EXPECT_EQ(dataset->originVelocitySlider->getValue(), 6.0f);
     EXPECT_EQ(dataset->originVelocitySlider->getMin(), 7.0f);
     EXPECT_EQ(dataset->originVelocitySlider->getMax(), 27.0f);
-    EXPECT_EQ(err, "Origin: 0.000000;0.000000;0.000000, standardDeviation=0.000000\n");
+    EXPECT_EQ(err, "Origin: 0.000000;0.000000;0.000000, standardDeviation=0.000000\n"
+                   "Fit: none (0 usable drops)\n");
 }
 
 TEST_F(OriginVelocityTest, GlobalFieldReachesTheDatasetsInFileNameOrder)

@@ -69,7 +69,7 @@ TEST_F(PluginShellTest, UnloadingTheMiddleFileKeepsTheOthersAndTheirRows)
     EXPECT_EQ(plugin->unloadDataset(scratch.pathOf("b.gorixdxf").c_str()), 0);
     EXPECT_EQ(plugin->datasets, (std::list<Gorix*>{a, c}));
     EXPECT_EQ(plugin->datasetsByName.size(), 2u);
-    EXPECT_EQ(testsupport::liveControlCount(), 9u + 2u * 17u);
+    EXPECT_EQ(testsupport::liveControlCount(), 9u + 2u * (17u + 1u)) << "each panel: seventeen controls and the fit's label";
     EXPECT_EQ(velmora::sylk->getObjectsRoot()->getNumChildren(), 3u);
 }
 

@@ -1,0 +1,43 @@
+// A dataset's fitted region of origin (Gorix::fitOrigin): the fit of its drops
+// as they stand, warm-started from its previous fit, shown in its panel and
+// its group and reported on standard error.
+#include "dataset/Gorix.h"
+
+#include "dataset/FitDrops.h"
+#include "plugin/GorixPlugin.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr int kFitLabelColumn = 3; // beside the origin label, in the colour row
+constexpr int kColorRowInPanel = 4; // rows 5i+1 to 5i+5
+
+// Where the fit starts: the pair-intersection estimate, once one succeeded.
+osg::Vec3d fitStart(const Gorix& dataset)
+{
+    if (dataset.originLabel->getLabel() == "origin:") return osg::Vec3d(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+    return osg::Vec3d(dataset.origin);
+}
+
+} // namespace
+
+void Gorix::fitOrigin()
+{
+    const GorixPlugin& plugin = *GorixPlugin::plugin;
+    if (!fit.marker)
+        buildOriginFitView(fit, plugin.tab->getID(), kFitLabelColumn, 5 * panelIndex + kColorRowInPanel, *datasetGroup,
+                           originTransform);
+    const std::vector<originfit::FitDrop> fitDrops =
+        fitDropsOf(*this, plugin.fitNoise, plugin.airResistanceButton->getState());
+    const originfit::OriginFitResult* previous = fit.result.fitted ? &fit.result : nullptr;
+    fit.result = originfit::fitOrigin(fitDrops, fitStart(*this), plugin.fitNoise, previous);
+    showOriginFit(fit);
+    std::fputs(originFitReportLine(fit.result).c_str(), stderr);
+}
+
+void Gorix::fitOriginIfEnabled()
+{
+    if (GorixPlugin::plugin->originTypeButton->getState()) fitOrigin();
+}

@@ -1,0 +1,115 @@
+#include "dataset/OriginFitView.h"
+
+#include <osg/Geode>
+#include <osg/Material>
+#include <osg/ShapeDrawable>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+osg::ref_ptr<osg::Geode> sphereGeode(float radius, const osg::Vec4f& color, bool translucent)
+{
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(new osg::ShapeDrawable(new osg::Sphere(osg::Vec3f(0.0f, 0.0f, 0.0f), radius)));
+    osg::StateSet* state = geode->getOrCreateStateSet();
+    osg::ref_ptr<osg::Material> material = new osg::Material;
+    material->setDiffuse(osg::Material::FRONT_AND_BACK, osg::Vec4f(color.r(), color.g(), color.b(), 1.0f));
+    material->setAmbient(osg::Material::FRONT_AND_BACK, osg::Vec4f(color.r(), color.g(), color.b(), 1.0f) * 0.4f);
+    material->setAlpha(osg::Material::FRONT_AND_BACK, color.a());
+    state->setAttributeAndModes(material.get(), osg::StateAttribute::OVERRIDE);
+    // The ellipsoid is a scaled unit sphere: its normals need rescaling.
+    state->setMode(GL_NORMALIZE, osg::StateAttribute::ON);
+    state->setNestRenderBins(false);
+    if (translucent) {
+        state->setMode(GL_BLEND, osg::StateAttribute::ON);
+        state->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+    } else {
+        state->setRenderingHint(osg::StateSet::OPAQUE_BIN);
+    }
+    return geode;
+}
+
+// The placement of a unit sphere on the ellipsoid: scaled by the semi-axes,
+// turned onto the axes, moved to the point (row vectors, as the scene graph
+// multiplies them).
+osg::Matrixd ellipsoidMatrix(const originfit::OriginFitResult& fit)
+{
+    osg::Matrixd turn;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) turn(i, j) = fit.axes[i][j];
+        turn(i, 3) = 0.0;
+        turn(3, i) = 0.0;
+    }
+    turn(3, 3) = 1.0;
+    // A region too thin to scale by keeps a trace of a micrometre.
+    const auto axis = [&](int k) { return std::max(fit.semiAxes[k], 1e-6); };
+    return osg::Matrixd::scale(axis(0), axis(1), axis(2)) * turn * osg::Matrixd::translate(fit.position);
+}
+
+} // namespace
+
+OriginFitView::~OriginFitView() { delete label; }
+
+void buildOriginFitView(OriginFitView& view, int parent, int column, int row, osg::Group& group, osg::Node* before)
+{
+    view.label = new velmora::mvTUILabel("fit:", parent);
+    view.label->setPos(column, row);
+
+    view.marker = new osg::Group;
+    view.marker->setName("Gorix_Fit");
+    view.ellipsoid = new osg::MatrixTransform;
+    view.ellipsoid->addChild(sphereGeode(1.0f, kFitEllipsoidColor, true).get());
+    view.centre = new osg::MatrixTransform;
+    view.centre->addChild(sphereGeode(kFitCentreRadius, kFitCentreColor, false).get());
+    view.marker->addChild(view.ellipsoid);
+    view.marker->addChild(view.centre);
+    view.marker->setNodeMask(0);
+
+    const unsigned index = before ? group.getChildIndex(before) : group.getNumChildren();
+    if (index < group.getNumChildren())
+        group.insertChild(index, view.marker.get());
+    else
+        group.addChild(view.marker.get());
+}
+
+void showOriginFit(OriginFitView& view)
+{
+    const originfit::OriginFitResult& fit = view.result;
+    if (view.label) view.label->setLabel(originFitLabelText(fit).c_str());
+    if (!view.marker) return;
+    if (!fit.fitted) {
+        view.marker->setNodeMask(0);
+        return;
+    }
+    view.ellipsoid->setMatrix(ellipsoidMatrix(fit));
+    view.centre->setMatrix(osg::Matrixd::translate(fit.position));
+    view.marker->setNodeMask(~0u);
+    view.marker->dirtyBound();
+}
+
+std::string originFitLabelText(const originfit::OriginFitResult& fit)
+{
+    char text[256];
+    if (!fit.fitted) {
+        std::snprintf(text, sizeof text, "Fit: none (%d usable drops)", fit.usableDrops);
+        return text;
+    }
+    std::snprintf(text, sizeof text, "Fit: %.3f %.3f %.3f \u00b1%.3f %.3f %.3f (90 %%)", fit.position.x(),
+                  fit.position.y(), fit.position.z(), fit.axisHalfWidths[0], fit.axisHalfWidths[1],
+                  fit.axisHalfWidths[2]);
+    return text;
+}
+
+std::string originFitReportLine(const originfit::OriginFitResult& fit)
+{
+    if (!fit.fitted) return originFitLabelText(fit) + "\n";
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Fit: %f;%f;%f, halfWidths90=%f;%f;%f, drops=%d, downWeighted=%d, iterations=%d, %s\n",
+                  fit.position.x(), fit.position.y(), fit.position.z(), fit.axisHalfWidths[0], fit.axisHalfWidths[1],
+                  fit.axisHalfWidths[2], fit.dropsUsed, static_cast<int>(fit.downWeighted.size()), fit.iterations,
+                  fit.converged ? "converged" : "not converged");
+    return text;
+}

@@ -1,0 +1,52 @@
+// What a dataset shows of its fitted region of origin: the fit itself, a
+// label in a free cell of its panel, and a second marker in its group (the
+// translucent 90 % ellipsoid and a small opaque mark at its centre).
+#pragma once
+
+#include "host/velmora/VelmoraInterface.h"
+#include "origin/OriginFit.h"
+
+#include <osg/Group>
+#include <osg/MatrixTransform>
+#include <osg/Vec4f>
+#include <osg/ref_ptr>
+
+#include <string>
+
+// Colours of the fit's marker: a blue of its own beside the red sphere of the
+// pair-intersection estimate.
+const osg::Vec4f kFitEllipsoidColor(0.15f, 0.55f, 1.0f, 0.35f);
+const osg::Vec4f kFitCentreColor(0.1f, 0.35f, 0.9f, 1.0f);
+constexpr float kFitCentreRadius = 0.008f; // m, the centre mark's size whatever the ellipsoid's
+
+struct OriginFitView {
+    OriginFitView() = default;
+    // Deletes the label; the marker goes with the dataset's group.
+    ~OriginFitView();
+    OriginFitView(const OriginFitView&) = delete;
+    OriginFitView& operator=(const OriginFitView&) = delete;
+
+    originfit::OriginFitResult result;          // the last fit; `fitted` false before the first
+    velmora::mvTUILabel* label = nullptr;       // "Fit: ..." in the dataset's panel
+    osg::ref_ptr<osg::Group> marker;            // "Gorix_Fit", hidden (node mask 0) without a fit
+    osg::MatrixTransform* ellipsoid = nullptr;  // unit sphere scaled and turned onto the 90 % ellipsoid
+    osg::MatrixTransform* centre = nullptr;     // the centre mark, moved to the fitted point
+};
+
+// Creates the label (name "fit:") at (column, row) of the tab `parent` and the
+// marker, which it puts into `group` just before `before` (or last when
+// `before` is not a child of it). The marker starts hidden.
+void buildOriginFitView(OriginFitView& view, int parent, int column, int row, osg::Group& group, osg::Node* before);
+
+// Moves and shapes the marker to the view's result and writes its label.
+void showOriginFit(OriginFitView& view);
+
+// "Fit: X Y Z ±a b c (90 %)" with the point and the 90 % half-widths along
+// x, y and z (m, three decimals), or "Fit: none (N usable drops)".
+std::string originFitLabelText(const originfit::OriginFitResult& fit);
+
+// The line written to standard error after every fit:
+// "Fit: X;Y;Z, halfWidths90=a;b;c, drops=N, downWeighted=K, iterations=I, converged"
+// ("not converged" when the iteration limit ended it), or
+// "Fit: none (N usable drops)", each with a line break.
+std::string originFitReportLine(const originfit::OriginFitResult& fit);
