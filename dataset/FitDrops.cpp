@@ -5,6 +5,12 @@
 
 namespace {
 
+// A trajectory of more points than this (a path of 5 m, the length slider's
+// largest, takes about 500 at its start speed's step) was stepped far below its start
+// speed's step length (a start speed far above the break-up speed): the fit,
+// which traces each flight a hundred times and more, leaves it out.
+constexpr size_t kMaxFitTrajectoryPoints = 2000;
+
 originfit::StainNoiseInput noiseInputOf(const Drop& drop)
 {
     originfit::StainNoiseInput stain;
@@ -39,8 +45,10 @@ std::vector<originfit::FitDrop> fitDropsOf(const Gorix& dataset, const originfit
         flight.lengthLimit = drop->lengthLimit;
         flight.floorHeight = dataset.floorHeight;
         flight.airResistance = airResistance;
+        // A changed start speed may shorten the steps of a flight; it is cut at twice the longest kept.
+        flight.maxPoints = static_cast<int>(2 * kMaxFitTrajectoryPoints);
         fitDrop.speedHeld = !drop->hasStainSize();
-        fitDrop.usable = drop->points && drop->points->size() >= 2;
+        fitDrop.usable = drop->points && drop->points->size() >= 2 && drop->points->size() <= kMaxFitTrajectoryPoints;
         fitDrop.startCovariance = originfit::startValueCovariance(noiseInputOf(*drop), noise);
         drops.push_back(fitDrop);
     }

@@ -11,6 +11,7 @@ class Gorix;
 // One FitDrop per drop of `dataset`, in list order: the drop's stain, start
 // velocity, drop and fluid, length limit, the dataset's floor and
 // `airResistance`; its speed held when the stain has no size (NFI, DXF); usable
-// when its trajectory has two points or more. Reads the drops, changes nothing.
+// when its trajectory has from two to 2000 points (more come only from a
+// start far above the break-up speed). Reads the drops, changes nothing.
 std::vector<originfit::FitDrop> fitDropsOf(const Gorix& dataset, const originfit::FitNoise& noise,
                                            bool airResistance);

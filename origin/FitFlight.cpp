@@ -8,9 +8,6 @@
 namespace originfit {
 namespace {
 
-// The same bound on the count of points as the drops' own trajectories.
-constexpr int kMaxFlightPoints = 100000;
-
 // The running best point of a flight: each new segment [a, b] is tested.
 struct NearestTracker {
     osg::Vec3d target;
@@ -78,7 +75,7 @@ ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d&
     bool endReached = true;
     if (start.lengthLimit > 0.0) {
         endReached = false;
-        for (int count = 1; count < kMaxFlightPoints; ++count) {
+        for (int count = 1; count < start.maxPoints; ++count) {
             if (p.z() < start.floorHeight) {
                 endReached = true;
                 break;

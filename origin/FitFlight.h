@@ -25,6 +25,7 @@ struct FlightStart {
     double lengthLimit = 0.0;     // m, path length after which the flight stops
     double floorHeight = 0.0;     // m, the flight stops at its first point below it
     bool airResistance = true;
+    int maxPoints = 100000;       // the flight stops after this many points, as the drops' own do
 };
 
 // The point of a traced flight nearest to a target.

@@ -15,7 +15,7 @@ constexpr double kCutOffMargin = 0.05;   // m traced beyond the nearest point fo
 constexpr double kStartDamping = 1e-3;
 constexpr double kMaxDamping = 1e10;
 constexpr double kStepTolerance = 1e-6;  // m of ΔX below which a stage has settled
-constexpr double kCostTolerance = 1e-7;  // relative decrease of F below which a stage has settled
+constexpr double kCostTolerance = 1e-5;  // relative decrease of F below which a stage has settled
 constexpr size_t kMaxMedianPairs = 20000; // pairs of start lines behind the robust start
 constexpr double kMedianPairCosine = 0.985; // cos 10°: pairs closer in direction pin no point
 constexpr double kWarmSettleFactor = 4.0; // a warm fit this much worse per degree of freedom is redone cold
@@ -381,6 +381,8 @@ bool describeFit(Workspace& ws, const FitState& state, const FitNoise& noise,
     const double degreesOfFreedom = static_cast<double>(2 * n - 3);
     fit.residualScale = state.cost / degreesOfFreedom;
     const double floor = noise.systematicFloor * noise.systematicFloor;
+    // The inverse of a symmetric matrix, symmetric again to the last bit.
+    inverse = (inverse + transpose(inverse)) * 0.5;
     fit.covariance = inverse * std::max(1.0, fit.residualScale) + Matrix3::diagonal(floor, floor, floor);
     if (!isFinite(fit.covariance)) return false;
 

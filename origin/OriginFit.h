@@ -33,7 +33,7 @@ constexpr double kRegionMahalanobisSquared = 6.25; // χ² with 3 degrees of fre
 constexpr double kAxisQuantile = 1.645;            // normal quantile at 95 %: ±1.645 σ holds 90 %
 constexpr double kHuberThreshold = 2.5;            // normalised residual above which a drop is down-weighted
 constexpr int kMinFitDrops = 3;
-constexpr int kMaxIterations = 200;
+constexpr int kMaxIterations = 100;
 
 // One drop as the fit takes it.
 struct FitDrop {

@@ -84,9 +84,10 @@ if ! head -1 res12.csv | grep -qx 'Origin positions and origin velocity'; then
 fi
 # The datasets alive at the end: the older one-wall.nfix (its newer twin was
 # unloaded), wall-and-floor.nfix, small.gorixdxf and the reloaded two-walls.gorixdxf.
-if [[ $(wc -l <out.txt) -ne 4 ]]; then
+# One label line per dataset, each with its indented fit line below it.
+if [[ $(grep -vc '^  ' out.txt) -ne 4 || $(grep -c '^  fit: ' out.txt) -ne 4 ]]; then
   cat out.txt >&2
-  echo "long-session: expected four datasets at the end" >&2
+  echo "long-session: expected four datasets, each with its fit, at the end" >&2
   exit 1
 fi
 if [[ "$mode" == "--valgrind" ]]; then

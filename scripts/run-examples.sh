@@ -34,7 +34,8 @@ fi
 
 # One table row from the headless host's JSON state and the pattern's truth:
 # the estimate, its distance from the true source, its deviation and the
-# number of trajectory pairs that met.
+# number of trajectory pairs that met; then the fitted origin, its distance
+# from the true source and whether the source lies in its 90 % region.
 row() {
   python3 - "$@" <<'PYTHON'
 import json, math, re, sys
@@ -50,14 +51,21 @@ if not found:
     sys.exit(0)
 estimate = datasets[0]["origin"]
 off = math.dist(estimate, source)
-print("%-22s %6d  %s  %6.3f %6.3f %6.3f  %8.3f  %9.3f  %5s" % (
-    name, truth["drops"], where, *estimate, off, datasets[0]["standardDeviation"], found.group(1)))
+fit = datasets[0].get("fit")
+fit_truth = (datasets[0].get("truth") or {}).get("fit")
+if fit and fit_truth:
+    fitted = "%6.3f %6.3f %6.3f  %8.3f  %6s" % (*fit["position"], fit_truth["distance"],
+                                                "yes" if fit_truth["insideRegion"] else "no")
+else:
+    fitted = "no fit"
+print("%-22s %6d  %s  %6.3f %6.3f %6.3f  %8.3f  %9.3f  %5s  %s" % (
+    name, truth["drops"], where, *estimate, off, datasets[0]["standardDeviation"], found.group(1), fitted))
 PYTHON
 }
 
 status=0
-printf '%-22s %6s  %-20s  %-20s  %8s  %9s  %5s\n' example stains "true source (m)" "estimate (m)" "off (m)" \
-  "deviation" pairs
+printf '%-22s %6s  %-20s  %-20s  %8s  %9s  %5s  %-20s  %8s  %6s\n' example stains "true source (m)" \
+  "estimate (m)" "off (m)" "deviation" pairs "fit (m)" "off (m)" "in 90%"
 for file in "${examples[@]}"; do
   name=$(basename "$file")
   state="$out/$name.json"

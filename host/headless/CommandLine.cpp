@@ -1,5 +1,8 @@
 #include "host/headless/CommandLine.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace headless {
 namespace {
 
@@ -14,6 +17,39 @@ void splitTarget(const std::string& target, std::string& file, std::string& name
     }
     file = target.substr(0, colon);
     name = target.substr(colon + 1);
+}
+
+// A finite number that is the whole of `text`.
+bool parseNumber(const std::string& text, double& value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// "ANGLE_DEG,WIDTH_PERCENT", both above 0.
+bool parseFitNoise(const std::string& text, FitSettings& fit, std::string& error)
+{
+    const size_t comma = text.find(',');
+    const bool parsed = comma != std::string::npos && parseNumber(text.substr(0, comma), fit.angleDegrees) &&
+                        parseNumber(text.substr(comma + 1), fit.widthPercent);
+    if (!parsed || !(fit.angleDegrees > 0.0) || !(fit.widthPercent > 0.0)) {
+        error = "--fit-noise needs ANGLE_DEG,WIDTH_PERCENT, both above 0, got '" + text + "'";
+        return false;
+    }
+    fit.noiseGiven = true;
+    return true;
+}
+
+bool parseFitFloor(const std::string& text, FitSettings& fit, std::string& error)
+{
+    if (!parseNumber(text, fit.floorMetres) || fit.floorMetres < 0.0) {
+        error = "--fit-floor needs METRES, 0 or more, got '" + text + "'";
+        return false;
+    }
+    fit.floorGiven = true;
+    return true;
 }
 
 bool parseSet(const std::string& argument, Action& action, std::string& error)
@@ -89,6 +125,12 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
             options.truthFiles.push_back(path);
         } else if (argument == "--scene") {
             if (!takeValue(options.scenePath)) return false;
+        } else if (argument == "--fit-noise") {
+            std::string text;
+            if (!takeValue(text) || !parseFitNoise(text, options.fit, error)) return false;
+        } else if (argument == "--fit-floor") {
+            std::string text;
+            if (!takeValue(text) || !parseFitFloor(text, options.fit, error)) return false;
         } else if (argument == "--snapshot") {
             if (!takeValue(options.snapshotPath)) return false;
         } else if (argument == "--threads") {
@@ -150,6 +192,10 @@ const char* usageText()
            "                            the side, from the front and in perspective, with metre grids,\n"
            "                            the stains, the trajectories, the origin spheres and the\n"
            "                            true sources\n"
+           "  --fit-noise A,W           the measuring noise the origin fit assumes: angles within A\n"
+           "                            degrees, widths within W % (default 3,7)\n"
+           "  --fit-floor METRES        the systematic floor added on every axis of the fit's\n"
+           "                            90 % region (default 0.015)\n"
            "  --threads N               worker threads for the plug-in (sets GORIX_THREADS before\n"
            "                            it loads): 1 none, the default; 0 one per core\n"
            "  --report OUT.html         at the end, write the case report: one HTML page that needs\n"
@@ -162,7 +208,10 @@ const char* usageText()
            "  --help                    print this text\n"
            "\n"
            "Default output: one line \"FILE: LABEL\" per live dataset in load order, LABEL being\n"
-           "its origin label. The plug-in's diagnostics go to standard error.\n"
+           "its origin label, then its truth line (with a truth) and its fit line, e.g.\n"
+           "\"  fit: 0.998 0.203 1.196 \u00b10.026 0.027 0.029 (90 %), 20 drops, 0 down-weighted\"\n"
+           "(with a truth followed by its distance from the source and whether the source lies\n"
+           "inside the 90 % region). The plug-in's diagnostics go to standard error.\n"
            "Exit status: 0; 1 when the plug-in cannot be loaded, and when a stain file given\n"
            "to load cannot be read (the rest of the run still completes then); 2 for a usage\n"
            "error (no arguments, an option without its value, an unknown option, control or\n"

@@ -16,6 +16,16 @@ struct Action {
     bool onPanel() const { return !file.empty(); }
 };
 
+// The origin fit's settings from --fit-noise and --fit-floor; unset ones keep
+// the plug-in's own.
+struct FitSettings {
+    bool noiseGiven = false;
+    double angleDegrees = 0.0;  // σ of the measured angles, degrees
+    double widthPercent = 0.0;  // σ of the measured widths, % of them
+    bool floorGiven = false;
+    double floorMetres = 0.0;   // m, the systematic floor of the 90 % region
+};
+
 struct Options {
     std::string pluginPath; // empty: the module beside the program
     std::vector<Action> actions;
@@ -26,6 +36,7 @@ struct Options {
     std::string reportPath; // the case report's HTML page; empty: none
     bool printTab = false;
     bool printJson = false;
+    FitSettings fit;
     bool help = false;
 };
 

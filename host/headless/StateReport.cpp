@@ -1,5 +1,7 @@
 #include "host/headless/StateReport.h"
 
+#include "host/headless/FitReport.h"
+
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "plugin/GorixPlugin.h"
@@ -99,6 +101,7 @@ void printLabelLines(const GorixPlugin& plugin, const DatasetTruths& truths, std
         std::fprintf(out, "%s: %s\n", dataset->fileNameLabel->getName().c_str(), dataset->originLabel->getLabel().c_str());
         const std::optional<Truth>& truth = truths[k++];
         if (truth) std::fprintf(out, "%s\n", truthLine(*truth, dataset->origin, hasOriginEstimate(*dataset)).c_str());
+        std::fprintf(out, "%s\n", fitLine(dataset->fit.result, truth).c_str());
     }
 }
 
@@ -110,14 +113,19 @@ nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
     for (const Gorix* dataset : plugin.datasets) {
         const StraightLineEstimate straightLine = straightLineEstimateOf(*dataset);
         nlohmann::json drops = nlohmann::json::array();
-        for (size_t d = 0; d < dataset->drops.size(); ++d)
-            drops.push_back(dropJson(*dataset->drops[d], straightLine.misses[d]));
+        for (size_t d = 0; d < dataset->drops.size(); ++d) {
+            nlohmann::json drop = dropJson(*dataset->drops[d], straightLine.misses[d]);
+            drop["fitResidual"] = fitResidualJson(dataset->fit.result, d);
+            drops.push_back(drop);
+        }
         nlohmann::json entry = {
             {"file", dataset->fileNameLabel->getName()},
             {"label", dataset->originLabel->getLabel()},
             {"origin", vectorJson(dataset->origin)},
             {"standardDeviation", dataset->standardDeviation},
             {"straightLine", straightLineJson(straightLine)},
+            {"numIntersections", intersectionCount(dataset->originLabel->getLabel())},
+            {"fit", fitJson(dataset->fit.result)},
             {"drops", drops},
         };
         const std::optional<Truth>& truth = truths[k++];
@@ -125,6 +133,7 @@ nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
             entry["truth"] = truthJson(*truth, dataset->origin, hasOriginEstimate(*dataset));
             entry["truth"]["straightLineDistance"] =
                 straightLine.found ? nlohmann::json((straightLine.position - truth->source).length()) : nlohmann::json();
+            entry["truth"]["fit"] = fitTruthJson(dataset->fit.result, *truth);
         }
         datasets.push_back(entry);
     }

@@ -2,6 +2,7 @@
 // plug-in can be driven without a renderer.
 #include "host/headless/CaseReport.h"
 #include "host/headless/CommandLine.h"
+#include "host/headless/FitReport.h"
 #include "host/headless/HostSession.h"
 #include "host/headless/SceneExport.h"
 #include "host/headless/Snapshot.h"
@@ -187,8 +188,10 @@ int main(int argc, char** argv)
         return kExitNoPlugin;
     }
 
-    if (GorixPlugin* gorix = headless::inspectablePlugin(session.plugin()))
+    if (GorixPlugin* gorix = headless::inspectablePlugin(session.plugin())) {
         headless::watchSearches(*gorix, isatty(STDERR_FILENO) == 1);
+        headless::applyFitSettings(*gorix, options.fit);
+    }
 
     for (const headless::Action& action : options.actions) {
         if (session.perform(action, error)) {

@@ -97,9 +97,11 @@ TEST_F(HeadlessRunnerTest, LabelLinesShowTheEstimateOfEveryFileInLoadOrder)
     const auto run = runHeadless({b, a});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
-    ASSERT_EQ(out.size(), 2u);
+    ASSERT_EQ(out.size(), 4u) << "each label line, then its fit line";
     EXPECT_EQ(out[0].rfind(b + ": Origin: ", 0), 0u) << out[0];
-    EXPECT_EQ(out[1].rfind(a + ": Origin: ", 0), 0u) << out[1];
+    EXPECT_EQ(out[1].rfind("  fit: ", 0), 0u) << out[1];
+    EXPECT_EQ(out[2].rfind(a + ": Origin: ", 0), 0u) << out[2];
+    EXPECT_EQ(out[3].rfind("  fit: ", 0), 0u) << out[3];
     EXPECT_NE(out[0].find("numIntersections:"), std::string::npos);
 }
 

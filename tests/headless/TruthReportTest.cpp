@@ -82,7 +82,7 @@ TEST_F(TruthReportTest, BesideTruthPrintsTheDistanceFromTheSourceAfterTheLabelLi
     const osg::Vec3d offset = origin - pattern.source;
 
     const std::vector<std::string> printed = lines(text.out);
-    ASSERT_EQ(printed.size(), 2u) << text.out;
+    ASSERT_EQ(printed.size(), 3u) << text.out;
     EXPECT_EQ(printed[0].rfind("wall.nfix: Origin: ", 0), 0u) << printed[0];
     const std::regex truthLine(R"(  truth: (\d+\.\d{3}) m from source \(dx=(-?\d+\.\d{3}) dy=(-?\d+\.\d{3}) dz=(-?\d+\.\d{3})\))");
     std::smatch numbers;
@@ -98,6 +98,17 @@ TEST_F(TruthReportTest, BesideTruthPrintsTheDistanceFromTheSourceAfterTheLabelLi
     EXPECT_EQ(osg::Vec3d(truth["source"][0], truth["source"][1], truth["source"][2]), pattern.source);
     EXPECT_NEAR(truth["distance"].get<double>(), offset.length(), 1e-6);
     for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(truth["offset"][axis].get<double>(), offset[axis], 1e-6);
+
+    // The fit line: the fit, its distance from the source and where the source lies to its 90 % region.
+    const nlohmann::json& fitTruth = truth["fit"];
+    ASSERT_TRUE(fitTruth.is_object()) << truth;
+    const osg::Vec3d fitted(dataset["fit"]["position"][0], dataset["fit"]["position"][1], dataset["fit"]["position"][2]);
+    EXPECT_NEAR(fitTruth["distance"].get<double>(), (fitted - pattern.source).length(), 1e-9);
+    const std::regex fitLine(
+        R"(  fit: .* \(90 %\), \d+ drops, \d+ down-weighted, (\d+\.\d{3}) m from source \(dx=.*\), source (inside|outside) the 90 % region)");
+    ASSERT_TRUE(std::regex_match(printed[2], numbers, fitLine)) << printed[2];
+    EXPECT_NEAR(std::stod(numbers[1]), fitTruth["distance"].get<double>(), kPrinted);
+    EXPECT_EQ(numbers[2] == "inside", fitTruth["insideRegion"].get<bool>());
 }
 
 // A source a few millimetres from the estimate: each offset is printed to the
@@ -194,11 +205,13 @@ TEST_F(TruthReportTest, DatasetWithoutAnEstimateSaysSoInsteadOfADistance)
     const std::vector<std::string> expected = {
         "missing.nfix: origin:",
         "  truth: no origin estimate to compare with the source (3.000 0.250 1.500)",
+        "  fit: none (0 usable drops)",
     };
     EXPECT_EQ(lines(text.out), expected);
     const nlohmann::json truth = truthsOf(json).at(0);
     EXPECT_TRUE(truth["distance"].is_null()) << truth;
     EXPECT_TRUE(truth["offset"].is_null()) << truth;
+    EXPECT_TRUE(truth["fit"].is_null()) << truth;
 }
 
 struct BrokenTruth {
@@ -220,8 +233,9 @@ TEST_P(BrokenTruthTest, IsReportedWithItsFileAndTheEstimateStillPrints)
     EXPECT_NE(result.err.find(std::string("wall.nfix.truth.json") + GetParam().errorPart), std::string::npos)
         << result.err;
     const std::vector<std::string> printed = lines(result.out);
-    ASSERT_EQ(printed.size(), 1u) << result.out;
+    ASSERT_EQ(printed.size(), 2u) << result.out;
     EXPECT_EQ(printed[0].rfind("wall.nfix: Origin: ", 0), 0u) << printed[0];
+    EXPECT_EQ(printed[1].rfind("  fit: ", 0), 0u) << "the fit line, without a truth to compare with: " << printed[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(

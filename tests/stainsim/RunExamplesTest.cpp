@@ -27,7 +27,9 @@ std::vector<std::string> linesOf(const std::string& text)
 }
 
 // The table row of an example: its name, then the stain count, the source,
-// the estimate, the distance between them, the deviation and the pair count.
+// the estimate, the distance between them, the deviation and the pair count,
+// then the fitted origin, its distance from the source and "yes" or "no" for
+// the source inside its 90 % region.
 std::vector<std::string> rowOf(const std::vector<std::string>& lines, const std::string& example)
 {
     for (const std::string& line : lines) {
@@ -55,11 +57,13 @@ TEST_F(RunExamples, ShowsEveryEstimateBesideItsSourceAndWritesTheResultsFile)
 
     for (const stainsim::BundledExample& example : stainsim::bundledExamples()) {
         const std::vector<std::string> row = rowOf(printed, example.fileName);
-        ASSERT_EQ(row.size(), 11u) << example.fileName << " has no estimate row:\n" << complaints;
+        ASSERT_EQ(row.size(), 16u) << example.fileName << " has no estimate and fit row:\n" << complaints;
         EXPECT_EQ(std::stoi(row[1]), example.pattern.dropCount) << example.fileName;
         EXPECT_EQ(std::stod(row[2]), example.pattern.source.x()) << example.fileName;
         EXPECT_LT(std::stod(row[8]), kFarFromSource) << example.fileName;
         EXPECT_GT(std::stoi(row[10]), 0) << example.fileName;
+        EXPECT_LT(std::stod(row[14]), kFarFromSource) << example.fileName << ": the fit's distance from the source";
+        EXPECT_TRUE(row[15] == "yes" || row[15] == "no") << example.fileName << ": " << row[15];
     }
 
     const std::vector<std::string> results = linesOf(testsupport::readFile(out + "/res19.csv"));

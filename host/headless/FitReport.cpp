@@ -1,0 +1,92 @@
+#include "host/headless/FitReport.h"
+
+#include "plugin/GorixPlugin.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace headless {
+namespace {
+
+nlohmann::json pointJson(const osg::Vec3d& p) { return nlohmann::json::array({p.x(), p.y(), p.z()}); }
+
+// Metres with three decimals; values that round to zero print without a sign.
+std::string metres(double value)
+{
+    const double shown = std::fabs(value) < 0.0005 ? 0.0 : value;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", shown);
+    return text;
+}
+
+} // namespace
+
+nlohmann::json fitJson(const originfit::OriginFitResult& fit)
+{
+    if (!fit.fitted) return nullptr;
+    nlohmann::json covariance = nlohmann::json::array();
+    for (const auto& row : fit.covariance.m) covariance.push_back({row[0], row[1], row[2]});
+    return {
+        {"position", pointJson(fit.position)},
+        {"covariance", covariance},
+        {"semiAxes", {fit.semiAxes[0], fit.semiAxes[1], fit.semiAxes[2]}},
+        {"axes", {pointJson(fit.axes[0]), pointJson(fit.axes[1]), pointJson(fit.axes[2])}},
+        {"dropsUsed", fit.dropsUsed},
+        {"downWeighted", fit.downWeighted},
+        {"iterations", fit.iterations},
+        {"converged", fit.converged},
+        {"residualScale", fit.residualScale},
+    };
+}
+
+nlohmann::json fitResidualJson(const originfit::OriginFitResult& fit, size_t index)
+{
+    if (!fit.fitted || index >= fit.residuals.size() || fit.residuals[index] < 0.0) return nullptr;
+    return fit.residuals[index];
+}
+
+nlohmann::json fitTruthJson(const originfit::OriginFitResult& fit, const Truth& truth)
+{
+    if (!fit.fitted) return nullptr;
+    const osg::Vec3d offset = fit.position - truth.source;
+    return {{"distance", offset.length()},
+            {"offset", pointJson(offset)},
+            {"insideRegion", originfit::insideRegion(fit, truth.source)}};
+}
+
+std::string fitLine(const originfit::OriginFitResult& fit, const std::optional<Truth>& truth)
+{
+    if (!fit.fitted) return "  fit: none (" + std::to_string(fit.usableDrops) + " usable drops)";
+    const osg::Vec3d& p = fit.position;
+    std::string line = "  fit: " + metres(p.x()) + " " + metres(p.y()) + " " + metres(p.z()) + " \u00b1" +
+                       metres(fit.axisHalfWidths[0]) + " " + metres(fit.axisHalfWidths[1]) + " " +
+                       metres(fit.axisHalfWidths[2]) + " (90 %), " + std::to_string(fit.dropsUsed) + " drops, " +
+                       std::to_string(fit.downWeighted.size()) + " down-weighted";
+    if (!fit.converged) line += ", not converged";
+    if (!truth) return line;
+    const osg::Vec3d offset = p - truth->source;
+    return line + ", " + metres(offset.length()) + " m from source (dx=" + metres(offset.x()) +
+           " dy=" + metres(offset.y()) + " dz=" + metres(offset.z()) + "), source " +
+           (originfit::insideRegion(fit, truth->source) ? "inside" : "outside") + " the 90 % region";
+}
+
+int intersectionCount(const std::string& originLabel)
+{
+    const std::string key = "numIntersections:";
+    const size_t at = originLabel.find(key);
+    return at == std::string::npos ? 0 : std::atoi(originLabel.c_str() + at + key.size());
+}
+
+void applyFitSettings(GorixPlugin& plugin, const FitSettings& settings)
+{
+    if (settings.noiseGiven) {
+        plugin.fitNoise.angle = settings.angleDegrees * originfit::kPi / 180.0;
+        plugin.fitNoise.width = settings.widthPercent / 100.0;
+    }
+    if (settings.floorGiven) plugin.fitNoise.systematicFloor = settings.floorMetres;
+}
+
+} // namespace headless

@@ -1,0 +1,47 @@
+// What velmora-headless prints of a dataset's fitted region of origin: its
+// JSON record, its line under the label line, and how it lies to a known
+// source.
+#pragma once
+
+#include "host/headless/CommandLine.h"
+#include "host/headless/TruthReport.h"
+#include "origin/OriginFit.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+
+class GorixPlugin;
+
+namespace headless {
+
+// {"position", "covariance" (3 × 3, m²), "semiAxes" (90 %, m, along "axes"),
+// "axes" (three unit vectors), "dropsUsed", "downWeighted" (drop indices),
+// "iterations", "converged", "residualScale"}; null without a fit.
+nlohmann::json fitJson(const originfit::OriginFitResult& fit);
+
+// The normalised residual of drop `index` in the fit; null for a drop the fit
+// did not use (or without a fit).
+nlohmann::json fitResidualJson(const originfit::OriginFitResult& fit, size_t index);
+
+// The fit's comparison with a known source: {"distance", "offset",
+// "insideRegion"}; null without a fit.
+nlohmann::json fitTruthJson(const originfit::OriginFitResult& fit, const Truth& truth);
+
+// The line printed under a dataset's label line (and its truth line):
+// "  fit: X Y Z ±a b c (90 %), N drops, K down-weighted" (", not converged"
+// when the iteration limit ended it), with a truth
+// ", 0.012 m from source (dx=... dy=... dz=...), source inside the 90 % region"
+// (or "outside"); without a fit "  fit: none (N usable drops)".
+std::string fitLine(const originfit::OriginFitResult& fit, const std::optional<Truth>& truth);
+
+// The count of pairs behind the pair-intersection estimate, read from its
+// label ("numIntersections:N"); 0 before the first estimate.
+int intersectionCount(const std::string& originLabel);
+
+// Hands the fit settings of the command line to the plug-in before any file
+// is loaded.
+void applyFitSettings(GorixPlugin& plugin, const FitSettings& settings);
+
+} // namespace headless
