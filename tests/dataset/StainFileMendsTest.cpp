@@ -16,7 +16,8 @@ struct MendRow {
     // After the load; may be empty.
     std::function<void(Gorix&)> act;
     // The whole stderr from the load on, "{file}" standing for the file's
-    // path, the origin reports of panel events ("Origin: ...") left out.
+    // path, the origin reports of panel events ("Origin: ...") and the fit's
+    // reports ("Fit: ...") left out.
     const char* err;
     std::function<void(const Gorix&)> check;
 };
@@ -33,7 +34,7 @@ std::string withoutOriginReports(const std::string& err)
     std::istringstream lines(err);
     std::string kept;
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("Origin: ", 0) != 0) kept += line + "\n";
+        if (line.rfind("Origin: ", 0) != 0 && line.rfind("Fit: ", 0) != 0) kept += line + "\n";
     return kept;
 }
 

@@ -72,7 +72,7 @@ size_t occurrences(const std::string& text, const std::string& part)
 // What the host wrote to stderr for the bad file, the second one loaded: the
 // lines after its dataset's "Gorix::Gorix" up to the plug-in's farewell,
 // without the origin reports ("Origin: ...") that its panel events print by
-// design.
+// design, nor the fit's reports ("Fit: ...") beside them.
 std::string badFileErr(const std::string& err)
 {
     const std::string created = "Gorix::Gorix\n";
@@ -83,7 +83,7 @@ std::string badFileErr(const std::string& err)
     std::istringstream lines(err.substr(second + created.size(), end == std::string::npos ? end : end - second - created.size()));
     std::string kept;
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("Origin: ", 0) != 0) kept += line + "\n";
+        if (line.rfind("Origin: ", 0) != 0 && line.rfind("Fit: ", 0) != 0) kept += line + "\n";
     return kept;
 }
 

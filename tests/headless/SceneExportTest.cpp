@@ -328,6 +328,7 @@ TEST_F(SceneFormatTest, ObjThroughOpenSceneGraphNamesEachFileAndKeepsItsLinesAnd
         std::vector<unsigned> lines;
         std::vector<osg::Vec3f> firsts;
         int spheres = 0;
+        int fitShapes = 0;
         for (const auto& [name, geometry] : geometries.found) {
             if (name.find("Gorix_" + file + "_") != 0) continue;
             ++seen;
@@ -336,6 +337,10 @@ TEST_F(SceneFormatTest, ObjThroughOpenSceneGraphNamesEachFileAndKeepsItsLinesAnd
             if (geometry->getPrimitiveSet(0)->getMode() == GL_LINES) {
                 lines.push_back(vertices->size());
                 firsts.push_back(vertices->front());
+                continue;
+            }
+            if (name.find("_Gorix_Fit_") != std::string::npos) {
+                ++fitShapes;
                 continue;
             }
             ++spheres;
@@ -352,6 +357,7 @@ TEST_F(SceneFormatTest, ObjThroughOpenSceneGraphNamesEachFileAndKeepsItsLinesAnd
         for (size_t k = 0; k < std::min(firsts.size(), expectedFirsts.size()); ++k)
             EXPECT_LT((firsts[k] - expectedFirsts[k]).length(), 1e-6f) << "stain " << k;
         EXPECT_EQ(spheres, 1) << "the origin marker's sphere";
+        EXPECT_EQ(fitShapes, dataset["fit"].is_null() ? 0 : 2) << "the fit's ellipsoid and its centre mark";
     }
     EXPECT_EQ(seen, geometries.found.size()) << "geometry outside the files' groups";
 }

@@ -127,8 +127,9 @@ TEST_F(TruthReportTest, MillimetreOffsetsArePrintedToTheMillimetre)
     const testsupport::HeadlessResult text = run({"wall.nfix", "--truth", "near.json"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     const std::vector<std::string> printed = lines(text.out);
-    ASSERT_EQ(printed.size(), 2u) << text.out;
+    ASSERT_EQ(printed.size(), 3u) << text.out;
     EXPECT_EQ(printed[1], "  truth: 0.004 m from source (dx=-0.003 dy=0.002 dz=0.000)");
+    EXPECT_EQ(printed[2].rfind("  fit: ", 0), 0u) << printed[2];
 }
 
 // Two datasets, a.nfix and b.nfix, and truth files whose x coordinate names
