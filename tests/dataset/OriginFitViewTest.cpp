@@ -17,7 +17,7 @@ class OriginFitViewTest : public testsupport::PluginFixture {
 protected:
     Gorix* openPattern(const std::string& name, int drops, unsigned seed)
     {
-        stainsim::PatternSpec pattern = stainsim::twoWallPattern(drops, seed);
+        stainsim::PatternSettings pattern = stainsim::twoWallPattern(drops, seed);
         pattern.minSpeed = 4.0;
         pattern.maxSpeed = 6.0;
         pattern.angleNoiseDegrees = 2.0;

@@ -21,7 +21,7 @@ class FitReportTest : public ::testing::Test {
 protected:
     void writePattern(const std::string& name, int drops, unsigned seed)
     {
-        stainsim::PatternSpec pattern = stainsim::wallAndFloorPattern(drops, seed);
+        stainsim::PatternSettings pattern = stainsim::wallAndFloorPattern(drops, seed);
         pattern.minSpeed = 7.0;
         pattern.maxSpeed = 12.0;
         pattern.angleNoiseDegrees = 2.0;
