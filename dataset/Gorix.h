@@ -17,6 +17,7 @@
 #include <vector>
 
 class Drop;
+class WorkerPool;
 
 class Gorix : public velmora::mvTUIListener {
 public:
@@ -92,6 +93,13 @@ public:
     bool velocitySliderCarriesKappa = false;
     // The fitted region of origin beside the estimate: the fit, its label and its marker.
     OriginFitView fit;
+    // Whether an estimate may take a pair's result from the last estimate
+    // when its seed and the part of both trajectories its search read are
+    // the same bit for bit (the results are the same either way; off, every
+    // pair is searched afresh).
+    bool reusePairSearches = true;
+    // Pairs of the last estimate whose result was taken from the one before.
+    size_t reusedPairSearches() const { return pairSearchMemo_.reusedPairs(); }
 
 private:
     void createPanel(const std::string& fileName);
@@ -106,6 +114,10 @@ private:
     void updateOriginVelocityRange();
     void computeOriginIfEnabled();
     void reportOrigin() const;
+    // Begins the memo for an estimate of rowCount × columnCount pairs of
+    // drops (all to all, or the upper side against the lower); null when
+    // reuse is off or the pairs are too many.
+    PairSearchMemo* beginPairSearchMemo(bool allToAll, size_t rowCount, size_t columnCount, WorkerPool& pool);
 
     // Intersection points of the last estimate, one row per first drop of
     // the pairs; kept between calls so that their storage is reused.
@@ -120,6 +132,12 @@ private:
     // and the lower side; kept between calls so that their storage is reused.
     std::vector<origin::DropView> dropViews_;
     std::vector<origin::DropView> lowerViews_;
+    // The last estimate's pair-search results, and the trajectories it
+    // compares with them: those of dropViews_, then lowerViews_ (storage kept
+    // between calls).
+    PairSearchMemo pairSearchMemo_;
+    std::vector<approach::TrajectoryView> memoPaths_;
+    std::vector<const void*> memoIds_;
 };
 
 // The colour (RGBA) of the dataset's line colour button.

@@ -33,7 +33,29 @@ void countPairsMet(const std::vector<Drop*>& drops, const std::vector<Drop*>& fi
     }
 }
 
+// The trajectories of `drops` appended to the memo's paths, each drop's
+// address its id.
+void appendPaths(const std::vector<Drop*>& drops, std::vector<approach::TrajectoryView>& paths,
+                 std::vector<const void*>& ids)
+{
+    for (const Drop* drop : drops) {
+        paths.push_back(drop->trajectoryView());
+        ids.push_back(drop);
+    }
+}
+
 } // namespace
+
+PairSearchMemo* Gorix::beginPairSearchMemo(bool allToAll, size_t rowCount, size_t columnCount, WorkerPool& pool)
+{
+    if (!reusePairSearches || rowCount * columnCount > PairSearchMemo::kMaxPairs) return nullptr;
+    memoPaths_.clear();
+    memoIds_.clear();
+    appendPaths(allToAll ? drops : upperHalfDrops, memoPaths_, memoIds_);
+    if (!allToAll) appendPaths(lowerHalfDrops, memoPaths_, memoIds_);
+    pairSearchMemo_.beginEstimate(memoPaths_, memoIds_, allToAll, rowCount, columnCount, pool);
+    return &pairSearchMemo_;
+}
 
 void Gorix::computeOrigin()
 {
@@ -51,12 +73,14 @@ void Gorix::computeOrigin()
         fillViews(drops, dropViews_);
         origin::fillUnitDirections(dropViews_, unitDirections_);
         rowCount = dropViews_.size();
+        PairSearchMemo* memo = beginPairSearchMemo(true, rowCount, rowCount, pool);
         if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
         if (rowPartners_.size() < rowCount) rowPartners_.resize(rowCount);
         pool.forEach(rowCount, [&](size_t a, int) {
             rowPoints_[a].clear();
             rowPartners_[a].clear();
-            origin::searchAllToAllRow(dropViews_, unitDirections_, threshold, a, rowPoints_[a], rowPartners_[a]);
+            origin::searchAllToAllRow(dropViews_, unitDirections_, threshold, a, rowPoints_[a], rowPartners_[a],
+                                      memo);
         });
     } else {
         if (upperHalfDrops.empty()) return;
@@ -65,12 +89,13 @@ void Gorix::computeOrigin()
         fillViews(upperHalfDrops, dropViews_);
         fillViews(lowerHalfDrops, lowerViews_);
         rowCount = dropViews_.size();
+        PairSearchMemo* memo = beginPairSearchMemo(false, rowCount, lowerViews_.size(), pool);
         if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
         if (rowPartners_.size() < rowCount) rowPartners_.resize(rowCount);
         pool.forEach(rowCount, [&](size_t a, int) {
             rowPoints_[a].clear();
             rowPartners_[a].clear();
-            origin::searchSidesRow(dropViews_[a], lowerViews_, rowPoints_[a], rowPartners_[a]);
+            origin::searchSidesRow(dropViews_[a], lowerViews_, rowPoints_[a], rowPartners_[a], memo, a);
         });
     }
 

@@ -168,13 +168,38 @@ float segmentDistanceSquared(const TrajectoryView& a, const TrajectoryView& b, i
     return cellDistanceSquared(Segments(a), Segments(b), i, j);
 }
 
-float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point)
+void startSegments(const TrajectoryView& a, const TrajectoryView& b, const osg::Vec3f& point, int& startA, int& startB)
 {
-    if (a.pointCount < 2 || b.pointCount < 2) return -1.0f;
-
     const float reach = (point - a.points[0]).length();
-    int i = lookUpStartSegment(a.pathSums, a.firstNotANumber, reach);
-    int j = lookUpStartSegment(b.pathSums, b.firstNotANumber, reach);
+    startA = lookUpStartSegment(a.pathSums, a.firstNotANumber, reach);
+    startB = lookUpStartSegment(b.pathSums, b.firstNotANumber, reach);
+}
+
+namespace {
+
+// The highest point a descent whose centres reached segment `lastCentre`
+// depended on: the far point of the neighbour cell after it, or the whole
+// trajectory when that cell lies past its end (its value then depends on the
+// trajectory's length).
+uint32_t lastPointOfDescent(int lastCentre, const Segments& segments)
+{
+    if (lastCentre + 1 >= segments.segmentCount) return SearchFootprint::kWholePath;
+    return static_cast<uint32_t>(lastCentre + 2);
+}
+
+template <bool Track>
+float descend(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point, SearchFootprint* footprint)
+{
+    if (a.pointCount < 2 || b.pointCount < 2) {
+        if constexpr (Track) *footprint = {0, 0, SearchFootprint::kWholePath, SearchFootprint::kWholePath};
+        return -1.0f;
+    }
+
+    int i = 0;
+    int j = 0;
+    startSegments(a, b, point, i, j);
+    [[maybe_unused]] const int startA = i;
+    [[maybe_unused]] const int startB = j;
 
     const Segments sa(a);
     const Segments sb(b);
@@ -182,12 +207,20 @@ float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, o
     for (int n = 0; n < kNeighbourCount; ++n) values[n] = cellDistanceSquared(sa, sb, i + kStepI[n], j + kStepJ[n]);
 
     // Each move lowers the centre's value strictly, so the descent ends.
+    [[maybe_unused]] int highestI = i;
+    [[maybe_unused]] int highestJ = j;
+    int selected = 0;
     for (;;) {
-        const int selected = selectNeighbour(values);
-        if (selected < 0) return -1.0f;
-        if (selected == 0) break;
+        selected = selectNeighbour(values);
+        if (selected <= 0) break;
         moveCentre(selected, i, j, values, sa, sb);
+        if constexpr (Track) {
+            highestI = std::max(highestI, i);
+            highestJ = std::max(highestJ, j);
+        }
     }
+    if constexpr (Track) *footprint = {startA, startB, lastPointOfDescent(highestI, sa), lastPointOfDescent(highestJ, sb)};
+    if (selected < 0) return -1.0f;
 
     const osg::Vec3f& a0 = a.points[i];
     const osg::Vec3f& b0 = b.points[j];
@@ -196,6 +229,15 @@ float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, o
     closestLinePoints(a0, a.points[i + 1] - a0, b0, b.points[j + 1] - b0, c1, c2);
     point = (c1 + c2) * 0.5f;
     return std::sqrt(values[0]);
+}
+
+} // namespace
+
+float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point,
+                             SearchFootprint* footprint)
+{
+    if (footprint) return descend<true>(a, b, point, footprint);
+    return descend<false>(a, b, point, nullptr);
 }
 
 } // namespace approach

@@ -6,6 +6,7 @@
 #include <osg/Vec3f>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // The point c1 of line 1 (through p1 along d1) nearest to line 2, and the point
@@ -72,6 +73,30 @@ float segmentDistanceSquared(const TrajectoryView& a, const TrajectoryView& b, i
 // the closest points of the final pair's lines; -1 and `point` unchanged when
 // either trajectory has fewer than two points or no segment pair near the
 // start is below kNoResult.
-float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point);
+//
+// With a `footprint`, also says what the result depends on besides the seed:
+// a search from the same seed on trajectories whose start segments are the
+// same and whose points agree up to the footprint's gives the same result.
+struct SearchFootprint;
+float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point,
+                             SearchFootprint* footprint = nullptr);
+
+// What a search depended on besides its seed: the segments its two start
+// lookups gave, and the highest index of each trajectory's points that the
+// descent read or whose presence decided a cell. kWholePath: the search
+// depended on the whole array, its length included (a cell past the end, a
+// trajectory of fewer than two points).
+struct SearchFootprint {
+    static constexpr uint32_t kWholePath = 0xfffffffeu;
+    int startA = 0;
+    int startB = 0;
+    uint32_t lastPointA = 0;
+    uint32_t lastPointB = 0;
+};
+
+// The start segments of a search from `point` on the two trajectories (each
+// of at least two points): the lookups of the reach |point - stain of a| in
+// each one's running sums.
+void startSegments(const TrajectoryView& a, const TrajectoryView& b, const osg::Vec3f& point, int& startA, int& startB);
 
 } // namespace approach

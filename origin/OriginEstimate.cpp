@@ -13,12 +13,15 @@ osg::Vec3f unitOrUnchanged(osg::Vec3f v)
     return v;
 }
 
-// Refines the seed on the trajectories and collects the point, and `partner`
+// Refines the seed on the trajectories (through the memo as the pair
+// (row, partner) when there is one) and collects the point, and `partner`
 // (the index of B), when the search succeeds with a distance above 0.
-void collectIntersection(const DropView& a, const DropView& b, size_t partner, osg::Vec3f seed,
-                         std::vector<osg::Vec3f>& points, std::vector<size_t>& partners)
+void collectIntersection(const DropView& a, const DropView& b, size_t row, size_t partner, osg::Vec3f seed,
+                         std::vector<osg::Vec3f>& points, std::vector<size_t>& partners, PairSearchMemo* memo)
 {
-    if (!(approach::trajectoryIntersection(a.trajectory, b.trajectory, seed) > 0.0f)) return;
+    const float distance =
+        memo ? memo->search(row, partner, seed) : approach::trajectoryIntersection(a.trajectory, b.trajectory, seed);
+    if (!(distance > 0.0f)) return;
     points.push_back(seed);
     partners.push_back(partner);
 }
@@ -42,25 +45,30 @@ void fillUnitDirections(const std::vector<DropView>& drops, std::vector<osg::Vec
 }
 
 void searchAllToAllRow(const std::vector<DropView>& drops, const std::vector<osg::Vec3f>& unitDirections,
-                       float threshold, size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners)
+                       float threshold, size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners,
+                       PairSearchMemo* memo)
 {
     const osg::Vec3f& uA = unitDirections[a];
     for (size_t b = 0; b < drops.size(); ++b) {
         if (a == b) continue;
         const osg::Vec3f& uB = unitDirections[b];
         const float cosine = uA * uB;
-        if (!(std::acos(cosine) > threshold)) continue;
-        collectIntersection(drops[a], drops[b], b, seedPoint(drops[a].position, uA, drops[b].position, uB), points,
-                            partners);
+        if (!(std::acos(cosine) > threshold)) {
+            if (memo) memo->skip(a, b);
+            continue;
+        }
+        collectIntersection(drops[a], drops[b], a, b, seedPoint(drops[a].position, uA, drops[b].position, uB), points,
+                            partners, memo);
     }
 }
 
 void searchSidesRow(const DropView& a, const std::vector<DropView>& lower, std::vector<osg::Vec3f>& points,
-                    std::vector<size_t>& partners)
+                    std::vector<size_t>& partners, PairSearchMemo* memo, size_t row)
 {
     for (size_t k = 0; k < lower.size(); ++k) {
         const DropView& b = lower[k];
-        collectIntersection(a, b, k, seedPoint(a.position, a.velocity, b.position, b.velocity), points, partners);
+        collectIntersection(a, b, row, k, seedPoint(a.position, a.velocity, b.position, b.velocity), points, partners,
+                            memo);
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "origin/ClosestApproach.h"
+#include "origin/PairSearchMemo.h"
 
 #include <osg/Vec3f>
 
@@ -39,16 +40,20 @@ void fillUnitDirections(const std::vector<DropView>& drops, std::vector<osg::Vec
 // `threshold` (radians) away from A's; a pair counts when the closest
 // approach of the trajectories succeeds with a distance above 0. Appends the
 // midpoints to `points` in pair order, and the index of each pair's B in
-// `drops` to `partners`.
+// `drops` to `partners`. With a `memo` (begun on `drops` all to all) the
+// searches go through it, and a pair skipped by the angle test is skipped
+// there too.
 void searchAllToAllRow(const std::vector<DropView>& drops, const std::vector<osg::Vec3f>& unitDirections,
-                       float threshold, size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners);
+                       float threshold, size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners,
+                       PairSearchMemo* memo = nullptr);
 
 // The points of the pairs (A, B) of one row, side against side: A the upper
 // drop `a`, B every drop of the lower side in list order, seeded on the
 // velocities as they are. Appends to `points` in pair order, and the index of
-// each pair's B in `lower` to `partners`.
+// each pair's B in `lower` to `partners`. With a `memo` (begun side against
+// side, `a` its row `row`) the searches go through it.
 void searchSidesRow(const DropView& a, const std::vector<DropView>& lower, std::vector<osg::Vec3f>& points,
-                    std::vector<size_t>& partners);
+                    std::vector<size_t>& partners, PairSearchMemo* memo = nullptr, size_t row = 0);
 
 // Rows of points: row r holds the points of the pairs whose first drop is
 // drop r, so that the rows can be searched side by side; the estimate takes

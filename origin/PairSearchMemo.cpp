@@ -1,0 +1,110 @@
+#include "origin/PairSearchMemo.h"
+
+#include "origin/WorkerPool.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+template <class T>
+bool sameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The number of leading entries of `kept` and `now` (`count` of them) that
+// are the same bit for bit; PairSearchMemo's kUnchanged when all are and the
+// lengths agree.
+template <class T>
+uint32_t stablePrefix(const std::vector<T>& kept, const T* now, size_t count, uint32_t unchanged)
+{
+    const size_t common = std::min(kept.size(), count);
+    size_t k = 0;
+    while (k < common && sameBits(kept[k], now[k])) ++k;
+    if (k == common && kept.size() == count) return unchanged;
+    return static_cast<uint32_t>(k);
+}
+
+// Makes `kept` a copy of `now`, rewriting only what follows the stable part.
+template <class T>
+void keepCopy(std::vector<T>& kept, const T* now, size_t count, uint32_t stable, uint32_t unchanged)
+{
+    if (stable == unchanged) return;
+    kept.resize(count);
+    std::copy(now + stable, now + count, kept.begin() + stable);
+}
+
+} // namespace
+
+bool PairSearchMemo::holds(const Entry& entry, const approach::TrajectoryView& a, const approach::TrajectoryView& b,
+                           uint32_t stableA, uint32_t stableB, const osg::Vec3f& seed)
+{
+    const approach::SearchFootprint& used = entry.footprint;
+    if (!entry.valid || !sameBits(entry.seed, seed) || !(used.lastPointA < stableA) || !(used.lastPointB < stableB))
+        return false;
+    // Both trajectories as before in every point the search read: one of
+    // fewer than two points then ended it before any lookup.
+    if (a.pointCount < 2 || b.pointCount < 2) return true;
+    int startA = 0;
+    int startB = 0;
+    approach::startSegments(a, b, seed, startA, startB);
+    return startA == used.startA && startB == used.startB;
+}
+
+void PairSearchMemo::compareWithSnapshot(size_t k, const approach::TrajectoryView& path, const void* id)
+{
+    Snapshot& kept = snapshots_[k];
+    if (kept.id != id) {
+        kept.id = id;
+        kept.points.clear();
+        stablePoints_[k] = 0;
+    } else {
+        stablePoints_[k] = stablePrefix(kept.points, path.points, path.pointCount, kUnchanged);
+    }
+    keepCopy(kept.points, path.points, path.pointCount, stablePoints_[k], kUnchanged);
+}
+
+void PairSearchMemo::beginEstimate(const std::vector<approach::TrajectoryView>& paths, const std::vector<const void*>& ids,
+                                   bool allToAll, size_t rowCount, size_t columnCount, WorkerPool& pool)
+{
+    paths_ = &paths;
+    const int pairing = allToAll ? 1 : 0;
+    const bool sameGrid = pairing == pairing_ && rowCount == rows_ && columnCount == columns_;
+    if (!sameGrid) {
+        pairing_ = pairing;
+        rows_ = rowCount;
+        columns_ = columnCount;
+        entries_.assign(rowCount * columnCount, Entry());
+    }
+    snapshots_.resize(paths.size());
+    stablePoints_.resize(paths.size());
+    pool.forEach(paths.size(), [&](size_t k, int) { compareWithSnapshot(k, paths[k], ids[k]); });
+    reusedPerRow_.assign(rowCount, 0);
+}
+
+float PairSearchMemo::search(size_t row, size_t column, osg::Vec3f& point)
+{
+    const size_t a = row;
+    const size_t b = pairing_ == 1 ? column : rows_ + column;
+    Entry& entry = entries_[row * columns_ + column];
+    const approach::TrajectoryView& pathA = (*paths_)[a];
+    const approach::TrajectoryView& pathB = (*paths_)[b];
+    if (holds(entry, pathA, pathB, stablePoints_[a], stablePoints_[b], point)) {
+        ++reusedPerRow_[row];
+        point = entry.point;
+        return entry.distance;
+    }
+    entry.seed = point;
+    entry.distance = approach::trajectoryIntersection(pathA, pathB, point, &entry.footprint);
+    entry.point = point;
+    entry.valid = true;
+    return entry.distance;
+}
+
+size_t PairSearchMemo::reusedPairs() const
+{
+    size_t total = 0;
+    for (size_t count : reusedPerRow_) total += count;
+    return total;
+}
