@@ -198,7 +198,7 @@
                              downWeightedCount(fit, path), text(" down-weighted; "),
                              number(fit.iterations, path + ".fit.iterations", 0), text(" iterations"),
                              text(fit.converged === false ? ", not converged" : ""), text("; residual scale "),
-                             number(fit.residualScale, path + ".fit.residualScale", 2)]),
+                             number(fit.residualScale, path + ".fit.residualScale", 3)]),
         fitTruth ? fitTruth.distance : undefined, fitTruth ? fitTruth.insideRegion : undefined,
         path + ".truth.fit.distance"));
     } else {
