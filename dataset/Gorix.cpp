@@ -3,6 +3,7 @@
 #include "dataset/Gorix.h"
 
 #include "dataset/Drop.h"
+#include "dataset/PanelLayout.h"
 #include "io/StainFormat.h"
 #include "plugin/GorixPlugin.h"
 
@@ -14,34 +15,63 @@
 
 namespace {
 
-velmora::mvTUIFloatSlider* makeSlider(const char* name, int parent, velmora::mvTUIListener* listener, float value,
-                                      float minimum, float maximum, int column, int row)
-{
-    auto* slider = new velmora::mvTUIFloatSlider(name, parent, true);
-    slider->setEventListener(listener);
-    slider->setValue(value);
-    slider->setMin(minimum);
-    slider->setMax(maximum);
-    slider->setPos(column, row);
-    return slider;
-}
+// Builds the controls of one panel: each a child of the tab, placed at its
+// cell of the panel, owned by the dataset's control set, with the calls of its
+// kind in the order the tab is given them.
+struct PanelBuilder {
+    ControlSet& controls;
+    velmora::mvTUIListener* listener;
+    int parent;     // the tab's ID
+    int panelIndex; // the block of rows
 
-velmora::mvTUILabel* makeLabel(const std::string& name, int parent, int column, int row)
-{
-    auto* label = new velmora::mvTUILabel(name, parent);
-    label->setPos(column, row);
-    return label;
-}
+    int rowOf(panel::Cell cell) const { return panel::rowOf(panelIndex, cell); }
 
-velmora::mvTUIEditFloatField* makeEdit(const char* name, int parent, velmora::mvTUIListener* listener, float value,
-                                       int column, int row)
-{
-    auto* edit = new velmora::mvTUIEditFloatField(name, parent, 0.0f);
-    edit->setPos(column, row);
-    edit->setValue(value);
-    edit->setEventListener(listener);
-    return edit;
-}
+    velmora::mvTUIFloatSlider* slider(const char* name, panel::Cell cell, float value, float minimum,
+                                      float maximum) const
+    {
+        auto* slider = controls.own(new velmora::mvTUIFloatSlider(name, parent, true));
+        slider->setEventListener(listener);
+        slider->setValue(value);
+        slider->setMin(minimum);
+        slider->setMax(maximum);
+        slider->setPos(cell.column, rowOf(cell));
+        return slider;
+    }
+
+    velmora::mvTUILabel* label(const std::string& name, panel::Cell cell) const
+    {
+        auto* label = controls.own(new velmora::mvTUILabel(name, parent));
+        label->setPos(cell.column, rowOf(cell));
+        return label;
+    }
+
+    // An edit field made with the default 0, then given its value.
+    velmora::mvTUIEditFloatField* edit(const char* name, panel::Cell cell, float value) const
+    {
+        auto* edit = controls.own(new velmora::mvTUIEditFloatField(name, parent, 0.0f));
+        edit->setPos(cell.column, rowOf(cell));
+        edit->setValue(value);
+        edit->setEventListener(listener);
+        return edit;
+    }
+
+    velmora::mvTUIColorButton* colorButton(const char* name, panel::Cell cell, const osg::Vec4f& color) const
+    {
+        auto* button = controls.own(new velmora::mvTUIColorButton(name, parent));
+        button->setColor(color.r(), color.g(), color.b(), color.a());
+        button->setPos(cell.column, rowOf(cell));
+        button->setEventListener(listener);
+        return button;
+    }
+
+    velmora::mvTUIButton* button(const char* name, panel::Cell cell) const
+    {
+        auto* button = controls.own(new velmora::mvTUIButton(name, parent));
+        button->setPos(cell.column, rowOf(cell));
+        button->setEventListener(listener);
+        return button;
+    }
+};
 
 // Azimuth (radians) of a drop's horizontal flight direction.
 float azimuthOf(const Drop& drop) { return std::atan2(drop.velocity.y(), drop.velocity.x()); }
@@ -73,23 +103,7 @@ Gorix::Gorix(std::string fileName, osg::Group* parent) : velmora::mvTUIListener(
 
 Gorix::~Gorix()
 {
-    delete velocitySlider;
-    delete velocityLabel;
-    delete originVelocityLabel;
-    delete originVelocitySlider;
-    delete rhoLabel;
-    delete rhoEdit;
-    delete viscosityLabel;
-    delete viscosityEdit;
-    delete surfaceTensionLabel;
-    delete surfaceTensionEdit;
-    delete lengthSlider;
-    delete lengthLabel;
-    delete lineColorLabel;
-    delete lineColorButton;
-    delete originLabel;
-    delete fileNameLabel;
-    delete minErrorButton;
+    panelControls_.deleteAll();
 
     for (Drop* drop : drops) {
         drop->geode = nullptr;
@@ -107,38 +121,25 @@ void Gorix::createPanel(const std::string& fileName)
 {
     GorixPlugin& plugin = *GorixPlugin::plugin;
     panelIndex = plugin.lowestFreePanelIndex();
-    const int parent = plugin.tab->getID();
-    const int speedRow = 5 * panelIndex + 1;
-    const int lengthRow = speedRow + 1;
-    const int fluidRow = speedRow + 2;
-    const int colorRow = speedRow + 3;
-    const int buttonRow = speedRow + 4;
+    const PanelBuilder build{panelControls_, this, plugin.tab->getID(), panelIndex};
 
-    velocitySlider = makeSlider("velocity", parent, this, 6.0f, 1.0f, 22.0f, 1, speedRow);
-    velocityLabel = makeLabel("velocity", parent, 0, speedRow);
-    originVelocityLabel = makeLabel("originVelocity", parent, 3, speedRow);
-    originVelocitySlider = makeSlider("originVelocity", parent, this, 6.0f, 1.0f, 20.0f, 4, speedRow);
-    rhoLabel = makeLabel("rho", parent, 0, fluidRow);
-    rhoEdit = makeEdit("rhoEdit", parent, this, 1055.0f, 1, fluidRow);
-    viscosityLabel = makeLabel("viscosity", parent, 2, fluidRow);
-    viscosityEdit = makeEdit("viscosityEdit", parent, this, 0.005f, 3, fluidRow);
-    surfaceTensionLabel = makeLabel("surface tension", parent, 4, fluidRow);
-    surfaceTensionEdit = makeEdit("surfaceTensionEdit", parent, this, 0.06f, 5, fluidRow);
-    lengthSlider = makeSlider("length", parent, this, 2.0f, 0.1f, 5.0f, 1, lengthRow);
-    lengthLabel = makeLabel("length:", parent, 0, lengthRow);
-    lineColorLabel = makeLabel("line color", parent, 0, colorRow);
-
-    lineColorButton = new velmora::mvTUIColorButton("lineColor", parent);
-    lineColorButton->setColor(1.0f, 0.9f, 1.0f, 1.0f);
-    lineColorButton->setPos(1, colorRow);
-    lineColorButton->setEventListener(this);
-
-    originLabel = makeLabel("origin:", parent, 2, colorRow);
-    fileNameLabel = makeLabel(fileName, parent, 3, lengthRow);
-
-    minErrorButton = new velmora::mvTUIButton("minError", parent);
-    minErrorButton->setPos(0, buttonRow);
-    minErrorButton->setEventListener(this);
+    velocitySlider = build.slider("velocity", panel::kVelocitySlider, 6.0f, 1.0f, 22.0f);
+    velocityLabel = build.label("velocity", panel::kVelocityLabel);
+    originVelocityLabel = build.label("originVelocity", panel::kOriginVelocityLabel);
+    originVelocitySlider = build.slider("originVelocity", panel::kOriginVelocitySlider, 6.0f, 1.0f, 20.0f);
+    rhoLabel = build.label("rho", panel::kRhoLabel);
+    rhoEdit = build.edit("rhoEdit", panel::kRhoEdit, 1055.0f);
+    viscosityLabel = build.label("viscosity", panel::kViscosityLabel);
+    viscosityEdit = build.edit("viscosityEdit", panel::kViscosityEdit, 0.005f);
+    surfaceTensionLabel = build.label("surface tension", panel::kSurfaceTensionLabel);
+    surfaceTensionEdit = build.edit("surfaceTensionEdit", panel::kSurfaceTensionEdit, 0.06f);
+    lengthSlider = build.slider("length", panel::kLengthSlider, 2.0f, 0.1f, 5.0f);
+    lengthLabel = build.label("length:", panel::kLengthLabel);
+    lineColorLabel = build.label("line color", panel::kLineColorLabel);
+    lineColorButton = build.colorButton("lineColor", panel::kLineColorButton, osg::Vec4f(1.0f, 0.9f, 1.0f, 1.0f));
+    originLabel = build.label("origin:", panel::kOriginLabel);
+    fileNameLabel = build.label(fileName, panel::kFileNameLabel);
+    minErrorButton = build.button("minError", panel::kMinErrorButton);
 }
 
 void Gorix::readFile(const std::string& fileName)

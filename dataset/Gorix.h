@@ -5,6 +5,7 @@
 #include "dataset/OriginFitView.h"
 #include "host/velmora/VelmoraInterface.h"
 #include "origin/OriginEstimate.h"
+#include "plugin/ControlSet.h"
 
 #include <osg/Geode>
 #include <osg/Group>
@@ -119,6 +120,8 @@ private:
     // reuse is off or the pairs are too many.
     PairSearchMemo* beginPairSearchMemo(bool allToAll, size_t rowCount, size_t columnCount, WorkerPool& pool);
 
+    // The seventeen controls of the panel, in creation order.
+    ControlSet panelControls_;
     // Intersection points of the last estimate, one row per first drop of
     // the pairs; kept between calls so that their storage is reused.
     std::vector<std::vector<osg::Vec3f>> rowPoints_;

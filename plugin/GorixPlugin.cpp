@@ -23,37 +23,37 @@ GorixPlugin::GorixPlugin() : velmora::mvVRPlugin("Gorix"), velmora::mvTUIListene
     tab->setPos(0, 0);
     const int parent = tab->getID();
 
-    airResistanceButton = new velmora::mvTUIToggleButton("Air Resistance", parent, true);
+    airResistanceButton = tabControls_.own(new velmora::mvTUIToggleButton("Air Resistance", parent, true));
     airResistanceButton->setEventListener(this);
     airResistanceButton->setPos(0, 0);
 
-    originTypeButton = new velmora::mvTUIToggleButton("Origin Computation Type", parent, true);
+    originTypeButton = tabControls_.own(new velmora::mvTUIToggleButton("Origin Computation Type", parent, true));
     originTypeButton->setEventListener(this);
     originTypeButton->setPos(1, 0);
 
-    ignoreUpwardButton = new velmora::mvTUIToggleButton("Ignore upward", parent, true);
+    ignoreUpwardButton = tabControls_.own(new velmora::mvTUIToggleButton("Ignore upward", parent, true));
     ignoreUpwardButton->setEventListener(this);
     ignoreUpwardButton->setPos(2, 0);
     ignoreUpwardButton->setState(false);
 
-    allToAllButton = new velmora::mvTUIToggleButton("All to all", parent, true);
+    allToAllButton = tabControls_.own(new velmora::mvTUIToggleButton("All to all", parent, true));
     allToAllButton->setEventListener(this);
     allToAllButton->setPos(3, 0);
     allToAllButton->setState(true);
 
-    angleLabel = new velmora::mvTUILabel("Angle", parent);
+    angleLabel = tabControls_.own(new velmora::mvTUILabel("Angle", parent));
     angleLabel->setPos(4, 0);
 
-    angleEdit = new velmora::mvTUIEditFloatField("angleEdit", parent, 5.0f);
+    angleEdit = tabControls_.own(new velmora::mvTUIEditFloatField("angleEdit", parent, 5.0f));
     angleEdit->setEventListener(this);
     angleEdit->setPos(5, 0);
     angleEdit->setValue(20.0f);
 
-    writeResultsButton = new velmora::mvTUIButton("wrteResults", parent);
+    writeResultsButton = tabControls_.own(new velmora::mvTUIButton("wrteResults", parent));
     writeResultsButton->setEventListener(this);
     writeResultsButton->setPos(6, 0);
 
-    originVelocityEdit = new velmora::mvTUIEditFloatField("originVelocity", parent, 19.0f);
+    originVelocityEdit = tabControls_.own(new velmora::mvTUIEditFloatField("originVelocity", parent, 19.0f));
     originVelocityEdit->setEventListener(this);
     originVelocityEdit->setPos(7, 0);
     originVelocityEdit->setValue(19.0f);
@@ -72,14 +72,7 @@ GorixPlugin::~GorixPlugin()
     datasetsByName.clear();
     datasets.clear();
 
-    delete airResistanceButton;
-    delete originTypeButton;
-    delete ignoreUpwardButton;
-    delete allToAllButton;
-    delete angleLabel;
-    delete angleEdit;
-    delete writeResultsButton;
-    delete originVelocityEdit;
+    tabControls_.deleteAll();
     delete tab;
     workerPool = nullptr; // joins the worker threads
 

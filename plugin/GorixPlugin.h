@@ -6,6 +6,7 @@
 #include "origin/FitNoise.h"
 #include "origin/SearchProgress.h"
 #include "origin/WorkerPool.h"
+#include "plugin/ControlSet.h"
 
 #include <list>
 #include <map>
@@ -87,4 +88,7 @@ public:
 
 private:
     void recomputeAllDatasets();
+
+    // The eight controls of the tab's row 0, in creation order.
+    ControlSet tabControls_;
 };

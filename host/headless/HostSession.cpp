@@ -1,5 +1,6 @@
 #include "host/headless/HostSession.h"
 
+#include "dataset/PanelLayout.h"
 #include "host/velmora/UserEvents.h"
 
 #include <climits>
@@ -10,10 +11,6 @@
 namespace headless {
 namespace {
 
-constexpr int kRowsPerPanel = 5;
-constexpr int kFileNameColumn = 3;
-constexpr int kFileNameRowInPanel = 2; // rows 1 to 5 of the block
-
 bool isLabel(const velmora::mvTUIElement& element) { return std::string(element.getKind()) == "label"; }
 
 // The file-name label of the panel of `file`: the newest one, which belongs
@@ -22,8 +19,9 @@ const velmora::mvTUIElement* fileNameLabel(const std::vector<velmora::mvTUIEleme
 {
     const velmora::mvTUIElement* newest = nullptr;
     for (const velmora::mvTUIElement* control : controls) {
-        const bool matches = isLabel(*control) && control->getColumn() == kFileNameColumn &&
-                             control->getRow() % kRowsPerPanel == kFileNameRowInPanel && control->getName() == file;
+        const bool matches = isLabel(*control) &&
+                             panel::isCell(control->getColumn(), control->getRow(), panel::kFileNameLabel) &&
+                             control->getName() == file;
         if (matches && (!newest || control->getID() > newest->getID())) newest = control;
     }
     return newest;
@@ -120,8 +118,8 @@ velmora::mvTUIElement* HostSession::findControl(const Action& action, std::strin
             error = "no dataset is loaded as '" + action.file + "'";
             return nullptr;
         }
-        firstRow = label->getRow() - kFileNameRowInPanel + 1;
-        lastRow = firstRow + kRowsPerPanel - 1;
+        firstRow = panel::firstRow(panel::panelOfRow(label->getRow()));
+        lastRow = panel::lastRow(panel::panelOfRow(label->getRow()));
     }
     velmora::mvTUIElement* control = controlNamed(controls, action.name, firstRow, lastRow);
     if (!control || isLabel(*control)) {
