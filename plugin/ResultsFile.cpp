@@ -44,7 +44,7 @@ void writeWallSpeedLine(std::FILE* file, const Gorix& dataset)
         if (speed > maximum) maximum = speed;
         if (speed < minimum) minimum = speed;
     }
-    // No drops: 0/0, a NaN, as the file has always shown it.
+    // No drops: 0/0, a NaN, written as such.
     const float average = sum / static_cast<float>(dataset.drops.size());
     std::fprintf(file, ";%f;%f;%f", static_cast<double>(minimum), static_cast<double>(maximum),
                  static_cast<double>(average));
