@@ -32,6 +32,8 @@ constexpr Cell kLineColorLabel{0, 4};
 constexpr Cell kLineColorButton{1, 4};
 constexpr Cell kOriginLabel{2, 4};
 constexpr Cell kMinErrorButton{0, 5};
+// The fit's label, in the free cell beside the origin label.
+constexpr Cell kFitLabel{3, 4};
 
 // The first and the last tab row of panel `panelIndex` (0, 1, ...).
 constexpr int firstRow(int panelIndex) { return kRowsPerPanel * panelIndex + 1; }

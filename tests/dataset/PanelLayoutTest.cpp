@@ -10,6 +10,7 @@ class PanelLayoutTest : public testsupport::PluginFixture {};
 TEST_F(PanelLayoutTest, EveryControlAtItsCellOfItsBlock)
 {
     openText("first.gorixdxf", "");
+    const size_t withFirst = testsupport::liveControlCount();
     Gorix* second = openText("second.nfi", "5 30 0 0 0 0 1\n");
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->panelIndex, 1);
@@ -34,6 +35,7 @@ TEST_F(PanelLayoutTest, EveryControlAtItsCellOfItsBlock)
         {second->lineColorButton, panel::kLineColorButton},
         {second->originLabel, panel::kOriginLabel},
         {second->minErrorButton, panel::kMinErrorButton},
+        {second->fit.label, panel::kFitLabel},
     };
     for (const auto& p : placed) {
         EXPECT_EQ(p.control->getColumn(), p.cell.column) << p.control->getName();
@@ -45,9 +47,8 @@ TEST_F(PanelLayoutTest, EveryControlAtItsCellOfItsBlock)
     EXPECT_FALSE(panel::isCell(3, 6, panel::kFileNameLabel));
     EXPECT_EQ(panel::panelOfRow(0), -1) << "row 0 is the global controls'";
 
-    const size_t withBoth = testsupport::liveControlCount();
     plugin->unloadDataset(second->fileNameLabel->getName().c_str());
-    EXPECT_EQ(testsupport::liveControlCount(), withBoth - 17) << "the panel's seventeen controls go with it";
+    EXPECT_EQ(testsupport::liveControlCount(), withFirst) << "the panel's controls go with it";
 }
 
 } // namespace
