@@ -8,69 +8,84 @@
 namespace originfit {
 namespace {
 
-// The running best point of a flight: each new segment [a, b] is tested.
-struct NearestTracker {
-    osg::Vec3d target;
-    double bestSquared = std::numeric_limits<double>::infinity();
-    ClosestOnFlight best;
+// The part of a flight's steps that the nearest point depends on: the step
+// point nearest to the target, the points just before and after it, and the
+// path length at it.
+struct NearestStep {
+    osg::Vec3d before;
+    osg::Vec3d at;
+    osg::Vec3d after;
+    bool hasBefore = false;
+    bool hasAfter = false;
+    double pathLength = 0.0;
+    double squared = std::numeric_limits<double>::infinity();
+    bool awaitingAfter = false;
 
-    // Tests the segment from a to b, which starts `pathAtA` metres along the flight.
-    void testSegment(const osg::Vec3d& a, const osg::Vec3d& b, double pathAtA)
+    // Takes the next step point `p`, `pathLength` metres along the flight,
+    // after `previous`.
+    void take(const osg::Vec3d& previous, const osg::Vec3d& p, double path, double distanceSquared)
     {
-        const osg::Vec3d ab = b - a;
-        const double lengthSquared = ab.length2();
-        double s = 0.0;
-        if (lengthSquared > 0.0) s = std::clamp(((target - a) * ab) / lengthSquared, 0.0, 1.0);
-        const osg::Vec3d onSegment = a + ab * s;
-        const double squared = (target - onSegment).length2();
-        if (!(squared < bestSquared)) return;
-        bestSquared = squared;
-        best.point = onSegment;
-        const double length = std::sqrt(lengthSquared);
-        if (length > 0.0) best.tangent = ab / length;
-        best.pathLength = pathAtA + s * length;
+        if (awaitingAfter) {
+            after = p;
+            hasAfter = true;
+            awaitingAfter = false;
+        }
+        if (!(distanceSquared < squared)) return;
+        squared = distanceSquared;
+        before = previous;
+        at = p;
+        hasBefore = true;
+        hasAfter = false;
+        awaitingAfter = true;
+        pathLength = path;
     }
 };
 
-// One velocity step back in time over dt (s), then the cap at the break-up
-// speed; returns the speed after the step (m/s).
-double stepVelocity(osg::Vec3d& v, double dt, const FlightStart& start, double breakUpSpeed)
+// The nearest point to `target` on the segment from a to b, which starts
+// `pathAtA` metres along the flight; replaces `best` when nearer.
+void testSegment(const osg::Vec3d& a, const osg::Vec3d& b, double pathAtA, const osg::Vec3d& target,
+                 double& bestSquared, ClosestOnFlight& best)
 {
-    if (start.airResistance) {
-        const double k = flight::dragRate(static_cast<float>(v.length()), start.diameter, start.density);
-        v.x() += k * v.x() * dt;
-        v.y() += k * v.y() * dt;
-        v.z() += (k * v.z() - flight::kGravity) * dt;
-    } else {
-        v.z() += -static_cast<double>(flight::kGravity) * dt;
-    }
-    const double speed = v.length();
-    if (!(speed >= breakUpSpeed)) return speed;
-    v *= breakUpSpeed / speed;
-    return breakUpSpeed;
+    const osg::Vec3d ab = b - a;
+    const double lengthSquared = ab.length2();
+    double s = 0.0;
+    if (lengthSquared > 0.0) s = std::clamp(((target - a) * ab) / lengthSquared, 0.0, 1.0);
+    const osg::Vec3d onSegment = a + ab * s;
+    const double squared = (target - onSegment).length2();
+    if (!(squared <= bestSquared)) return;
+    bestSquared = squared;
+    best.point = onSegment;
+    const double length = std::sqrt(lengthSquared);
+    if (length > 0.0) best.tangent = ab / length;
+    best.pathLength = pathAtA + s * length;
 }
 
 } // namespace
 
 ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d& target, double maxPathLength)
 {
+    ClosestOnFlight best;
     const double startSpeed = start.velocity.length();
-    NearestTracker nearest;
-    nearest.target = target;
-    nearest.best.point = start.position;
-    nearest.best.tangent = startSpeed > 0.0 ? start.velocity / startSpeed : osg::Vec3d(0.0, 0.0, 1.0);
-    nearest.best.distance = (target - start.position).length();
-    nearest.bestSquared = nearest.best.distance * nearest.best.distance;
-    if (!(startSpeed > 0.0) || !std::isfinite(startSpeed)) return nearest.best;
-    nearest.best.valid = true;
+    best.point = start.position;
+    best.tangent = startSpeed > 0.0 ? start.velocity / startSpeed : osg::Vec3d(0.0, 0.0, 1.0);
+    best.distance = (target - start.position).length();
+    if (!(startSpeed > 0.0) || !std::isfinite(startSpeed)) return best;
+    best.valid = true;
 
     const double dt = flight::kStartStepLength / startSpeed;
     const double breakUpSpeed = flight::breakUpSpeed(start.surfaceTension, start.diameter);
     const double longestStep = std::isfinite(breakUpSpeed) ? breakUpSpeed * dt : std::numeric_limits<double>::infinity();
-    const double stopAt = std::min(static_cast<double>(start.lengthLimit), maxPathLength);
+    // Drag deceleration per unit speed is this times the speed (1/s per m/s).
+    const double dragPerSpeed = flight::kDragFactor / (start.diameter * 4.0 * start.density);
+    const double gravityStep = static_cast<double>(flight::kGravity) * dt;
+    const double stopAt = std::min(start.lengthLimit, maxPathLength);
 
+    NearestStep nearest;
+    nearest.at = start.position;
+    nearest.squared = best.distance * best.distance;
     osg::Vec3d p = start.position;
     osg::Vec3d v = start.velocity;
+    double speed = startSpeed;
     double travelled = 0.0;
     bool endReached = true;
     if (start.lengthLimit > 0.0) {
@@ -80,27 +95,49 @@ ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d&
                 endReached = true;
                 break;
             }
-            const double speed = stepVelocity(v, dt, start, breakUpSpeed);
+            // Velocity step back in time: drag adds speed along the velocity, gravity pulls along -z.
+            if (start.airResistance) {
+                const double k = speed * dragPerSpeed * dt;
+                v.x() += k * v.x();
+                v.y() += k * v.y();
+                v.z() += k * v.z() - gravityStep;
+            } else {
+                v.z() -= gravityStep;
+            }
+            speed = v.length();
+            if (speed >= breakUpSpeed) {
+                v *= breakUpSpeed / speed;
+                speed = breakUpSpeed;
+            }
             const osg::Vec3d previous = p;
             p += v * dt;
-            nearest.testSegment(previous, p, travelled);
             travelled += speed * dt;
+            const double squared = (target - p).length2();
+            nearest.take(previous, p, travelled, squared);
             if (!(travelled < start.lengthLimit)) {
                 endReached = true;
                 break;
             }
             if (!(travelled < stopAt)) break;
             // The rest of the path is at most this long: it cannot come closer.
-            const double toGo = start.lengthLimit - travelled + longestStep;
-            if ((target - p).length() - toGo > std::sqrt(nearest.bestSquared)) {
+            const double reach = start.lengthLimit - travelled + longestStep + std::sqrt(nearest.squared);
+            if (squared > reach * reach) {
                 endReached = true;
                 break;
             }
         }
     }
-    nearest.best.distance = std::sqrt(nearest.bestSquared);
-    nearest.best.cutShort = !endReached && (nearest.best.point - p).length2() == 0.0;
-    return nearest.best;
+
+    // The nearest point lies on one of the two segments beside the nearest
+    // step point (the steps are short against the flight's curvature).
+    double bestSquared = std::numeric_limits<double>::infinity();
+    const double stepAt = speed > 0.0 ? (nearest.at - nearest.before).length() : 0.0;
+    if (nearest.hasBefore) testSegment(nearest.before, nearest.at, nearest.pathLength - stepAt, target, bestSquared, best);
+    if (nearest.hasAfter) testSegment(nearest.at, nearest.after, nearest.pathLength, target, bestSquared, best);
+    if (!nearest.hasBefore) best.pathLength = 0.0;
+    best.distance = std::sqrt(std::min(bestSquared, nearest.squared));
+    best.cutShort = !endReached && nearest.hasBefore && !nearest.hasAfter;
+    return best;
 }
 
 } // namespace originfit

@@ -12,10 +12,20 @@ constexpr double kFinalTolerance = 0.005;                          // m
 constexpr double kRejectionResidual = 10.0; // normalised residual beyond which a drop's pull fades
 constexpr double kChangeStep = 1e-3;     // forward-difference step of θ (radians, ln v)
 constexpr double kCutOffMargin = 0.05;   // m traced beyond the nearest point for a changed start
+constexpr double kTrialCutOffFactor = 1.5; // a trial's trace stops at 1.5 times the path to the last nearest point,
+constexpr double kTrialCutOffMargin = 0.3; // or 0.3 m beyond it, whichever is longer
 constexpr double kStartDamping = 1e-3;
 constexpr double kMaxDamping = 1e10;
-constexpr double kStepTolerance = 1e-6;  // m of ΔX below which a stage has settled
-constexpr double kCostTolerance = 1e-5;  // relative decrease of F below which a stage has settled
+constexpr double kMinDamping = 1e-6;
+constexpr double kDampingRise = 10.0; // after a step that did not lower F
+constexpr double kDampingFall = 3.0;  // after one that did
+constexpr double kStepTolerance = 1e-6;  // m of ΔX below which the last stage has settled
+// Decrease of F, relative to F or to the degrees of freedom 2N - 3 when F is
+// smaller, below which the last stage has settled; the earlier stages, which
+// the next one refines, settle at kCoarseSettle times more.
+constexpr double kCostTolerance = 1e-5;
+constexpr double kCoarseSettle = 100.0;
+constexpr double kStillStep = 1e-2; // squared Mahalanobis length of ΔX below which the last stage has settled
 constexpr size_t kMaxMedianPairs = 20000; // pairs of start lines behind the robust start
 constexpr double kMedianPairCosine = 0.985; // cos 10°: pairs closer in direction pin no point
 constexpr double kWarmSettleFactor = 4.0; // a warm fit this much worse per degree of freedom is redone cold
@@ -105,11 +115,16 @@ bool precisionOf(const FitDrop& drop, Matrix3& precision)
 
 double quadratic(const Matrix3& q, const osg::Vec3d& v) { return v * (q * v); }
 
-// Traces drop `i` at its change and fills its residual and term at X.
+// Traces the drop at its change and fills its residual and term at X. With
+// `nearBefore`, the path length (m) of its nearest point at the point before,
+// the trace stops well beyond it (and goes on when still approaching there).
 void traceTerm(const FitDrop& drop, const Matrix3& precision, const osg::Vec3d& change, const osg::Vec3d& x,
-               double tolerance, DropTerm& term)
+               double tolerance, DropTerm& term, double nearBefore = std::numeric_limits<double>::infinity())
 {
-    term.nearest = closestPointOnFlight(changedStart(drop, change), x);
+    const FlightStart start = changedStart(drop, change);
+    const double cutOff = std::max(nearBefore * kTrialCutOffFactor, nearBefore + kTrialCutOffMargin);
+    term.nearest = closestPointOnFlight(start, x, cutOff);
+    if (term.nearest.cutShort) term.nearest = closestPointOnFlight(start, x);
     const osg::Vec3d& t = term.nearest.tangent;
     term.projection = Matrix3::identity() - Matrix3::outer(t, t);
     term.residual = term.projection * (x - term.nearest.point) / tolerance;
@@ -291,8 +306,11 @@ bool traceAll(const std::vector<FitDrop>& drops, Workspace& ws, const FitState& 
 // Levenberg-Marquardt at one σ₀ from the state, whose terms are in
 // `ws.terms`; stops when a step no longer moves or lowers the cost, or at the
 // iteration limit (then `converged` is cleared).
-void runStage(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state, double tolerance, int maxIterations)
+void runStage(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state, double tolerance, int maxIterations,
+              bool last)
 {
+    const double settle = last ? 1.0 : kCoarseSettle;
+    const double degreesOfFreedom = static_cast<double>(2 * static_cast<int>(ws.used.size()) - 3);
     double damping = kStartDamping;
     state.cost = totalCost(ws, ws.terms);
     std::vector<osg::Vec3d> trialChanges(state.changes.size());
@@ -314,12 +332,13 @@ void runStage(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state,
             osg::Vec3d changeStep = block.inverseChangeBlock * (-block.changeGradient - block.changeByOrigin * step);
             if (drops[i].speedHeld) changeStep.z() = 0.0;
             trialChanges[i] = state.changes[i] + changeStep;
-            traceTerm(drops[i], ws.precision[i], trialChanges[i], trialX, tolerance, ws.trial[i]);
+            traceTerm(drops[i], ws.precision[i], trialChanges[i], trialX, tolerance, ws.trial[i],
+                      ws.terms[i].nearest.pathLength);
         }
         const double trialCost = totalCost(ws, ws.trial);
         const bool better = allTraced(ws, ws.trial) && std::isfinite(trialCost) && trialCost < state.cost;
         if (!better) {
-            damping *= 4.0;
+            damping *= kDampingRise;
             if (damping > kMaxDamping) return;
             continue;
         }
@@ -331,8 +350,10 @@ void runStage(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state,
             linearise(drops[i], state.changes[i], state.x, tolerance, ws.terms[i]);
         }
         state.cost = trialCost;
-        damping = std::max(damping / 3.0, 1e-9);
-        if (step.length() < kStepTolerance || decrease < kCostTolerance * trialCost) return;
+        damping = std::max(damping / kDampingFall, kMinDamping);
+        // A step of a tenth of the point's standard deviation (or less) moves nothing that counts.
+        const bool still = step.length() < kStepTolerance * settle || step * (schur * step) < kStillStep * settle;
+        if (still || decrease < kCostTolerance * settle * std::max(trialCost, degreesOfFreedom)) return;
     }
 }
 
@@ -344,7 +365,7 @@ bool runSchedule(const std::vector<FitDrop>& drops, Workspace& ws, FitState& sta
     if (!traceAll(drops, ws, state, schedule[0])) return false;
     for (int s = 0; s < stages; ++s) {
         if (s > 0) rescaleTerms(ws, state.changes, schedule[s - 1], schedule[s]);
-        runStage(drops, ws, state, schedule[s], maxIterations);
+        runStage(drops, ws, state, schedule[s], maxIterations, s + 1 == stages);
         if (!state.converged) break;
     }
     const double last = schedule[stages - 1];
@@ -448,12 +469,13 @@ void keepBetter(FitRun& best, FitRun other)
 
 // The cold fit from `start`; when drops lie far off it, they may have pulled
 // the start into another valley, and the fit starts again where most pairs of
-// straight start lines meet.
+// straight start lines meet. Both runs together take at most `maxIterations`.
 FitRun coldRun(const std::vector<FitDrop>& drops, const osg::Vec3d& start, int maxIterations)
 {
     FitRun run = runFrom(drops, start, maxIterations);
-    if (!run.ran || hasOutliers(run.ws))
-        keepBetter(run, runFrom(drops, medianOfLineApproaches(drops, run.ws.used), maxIterations));
+    const int left = maxIterations - run.state.iterations;
+    if ((!run.ran || hasOutliers(run.ws)) && left > 0)
+        keepBetter(run, runFrom(drops, medianOfLineApproaches(drops, run.ws.used), left));
     return run;
 }
 
@@ -490,8 +512,9 @@ OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& s
         run = warmRun(drops, *previous, maxIterations);
         const double settled = kWarmSettleFactor * std::max(1.0, previous->residualScale);
         const double scale = run.state.cost / static_cast<double>(2 * static_cast<int>(run.ws.used.size()) - 3);
-        if (!run.ran || !run.state.converged || !(scale <= settled))
-            keepBetter(run, coldRun(drops, start, maxIterations));
+        const int left = maxIterations - run.state.iterations;
+        if ((!run.ran || !run.state.converged || !(scale <= settled)) && left > 0)
+            keepBetter(run, coldRun(drops, start, left));
     } else {
         run = coldRun(drops, start, maxIterations);
     }
