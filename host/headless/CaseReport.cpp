@@ -2,6 +2,7 @@
 
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
+#include "dataset/PanelLayout.h"
 #include "plugin/GorixPlugin.h"
 #include "host/headless/StateReport.h"
 #include "host/headless/Base64.h"
@@ -27,7 +28,6 @@
 namespace headless {
 namespace {
 
-constexpr int kPanelRows = 5;          // rows of one dataset's block in the tab
 constexpr double kGeometryStep = 1e-5; // m, the resolution of the 3-D view's points
 
 // The time now as ISO 8601 UTC, to the second.
@@ -82,7 +82,7 @@ std::map<int, nlohmann::json> controlsByRow(const velmora::mvTUIElement& tab)
 nlohmann::json panelControls(const std::map<int, nlohmann::json>& rows, int panelIndex)
 {
     nlohmann::json controls = nlohmann::json::array();
-    for (int row = kPanelRows * panelIndex + 1; row <= kPanelRows * panelIndex + kPanelRows; ++row) {
+    for (int row = panel::firstRow(panelIndex); row <= panel::lastRow(panelIndex); ++row) {
         const auto found = rows.find(row);
         if (found == rows.end()) continue;
         for (const nlohmann::json& control : found->second) controls.push_back(control);
