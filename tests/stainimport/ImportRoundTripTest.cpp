@@ -78,20 +78,20 @@ protected:
     // import is told.
     PatternSettings pattern() const
     {
-        PatternSettings spec = GetParam().build(24, GetParam().seed);
+        PatternSettings settings = GetParam().build(24, GetParam().seed);
         const bool slow = isDxf() && !isImageJ();
-        spec.minSpeed = slow ? 5.5 : 7.0;
-        spec.maxSpeed = slow ? 6.5 : 12.0;
-        if (isDxf()) spec.fixedDiameter = impact::fixedDropDiameter();
-        else if (isImageJ()) spec.fixedDiameter = kImageJDiameter;
-        return spec;
+        settings.minSpeed = slow ? 5.5 : 7.0;
+        settings.maxSpeed = slow ? 6.5 : 12.0;
+        if (isDxf()) settings.fixedDiameter = impact::fixedDropDiameter();
+        else if (isImageJ()) settings.fixedDiameter = kImageJDiameter;
+        return settings;
     }
 
     // Writes the table of the stains and runs the import on it into `output`.
-    void importTable(const PatternSettings& spec, const std::vector<Stain>& stains, const std::string& output)
+    void importTable(const PatternSettings& settings, const std::vector<Stain>& stains, const std::string& output)
     {
         const std::string table = scratch.pathOf("measured.csv");
-        std::vector<stainsim::SurfaceFrame> frames = stainsim::patternFrames(spec);
+        std::vector<stainsim::SurfaceFrame> frames = stainsim::patternFrames(settings);
         std::vector<std::string> arguments = {"stainimport"};
         if (isImageJ()) {
             frames = stainsim::imageFrames(stains, frames);
@@ -133,13 +133,13 @@ protected:
 
 TEST_P(ImportRoundTrip, GivesTheEstimateOfTheSimulatorsOwnFile)
 {
-    const PatternSettings spec = pattern();
-    const std::vector<Stain> stains = stainsim::simulatePattern(spec);
-    ASSERT_EQ(stains.size(), static_cast<size_t>(spec.dropCount));
+    const PatternSettings settings = pattern();
+    const std::vector<Stain> stains = stainsim::simulatePattern(settings);
+    ASSERT_EQ(stains.size(), static_cast<size_t>(settings.dropCount));
     const std::string own = scratch.pathOf(std::string("own") + GetParam().ending);
     ASSERT_TRUE(stainsim::writeStainFile(own, stains));
     const std::string imported = scratch.pathOf(std::string("imported") + GetParam().ending);
-    importTable(spec, stains, imported);
+    importTable(settings, stains, imported);
     if (HasFatalFailure()) return;
 
     const Estimate expected = openAndEstimate(own);
