@@ -1,13 +1,16 @@
 #include "dataset/OriginFitView.h"
 
+#include <osg/CullFace>
+#include <osg/Depth>
 #include <osg/Geode>
 #include <osg/Material>
 #include <osg/ShapeDrawable>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
+
+constexpr int kFitEllipsoidRenderBin = 11; // after the transparent bin (10) of the origin sphere
 
 osg::ref_ptr<osg::Geode> sphereGeode(float radius, const osg::Vec4f& color, bool translucent)
 {
@@ -25,6 +28,13 @@ osg::ref_ptr<osg::Geode> sphereGeode(float radius, const osg::Vec4f& color, bool
     if (translucent) {
         state->setMode(GL_BLEND, osg::StateAttribute::ON);
         state->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+        // Drawn after the translucent origin sphere, which it mostly lies
+        // within, without the depth test (and writing no depth) so that the
+        // sphere does not hide it; its front faces only, blended once.
+        state->setRenderBinDetails(kFitEllipsoidRenderBin, "DepthSortedBin");
+        state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+        state->setAttributeAndModes(new osg::Depth(osg::Depth::LESS, 0.0, 1.0, false));
+        state->setAttributeAndModes(new osg::CullFace(osg::CullFace::BACK));
     } else {
         state->setRenderingHint(osg::StateSet::OPAQUE_BIN);
     }
@@ -87,29 +97,4 @@ void showOriginFit(OriginFitView& view)
     view.centre->setMatrix(osg::Matrixd::translate(fit.position));
     view.marker->setNodeMask(~0u);
     view.marker->dirtyBound();
-}
-
-std::string originFitLabelText(const originfit::OriginFitResult& fit)
-{
-    char text[256];
-    if (!fit.fitted) {
-        std::snprintf(text, sizeof text, "Fit: none (%d usable drops)", fit.usableDrops);
-        return text;
-    }
-    std::snprintf(text, sizeof text, "Fit: %.3f %.3f %.3f \u00b1%.3f %.3f %.3f (90 %%)", fit.position.x(),
-                  fit.position.y(), fit.position.z(), fit.axisHalfWidths[0], fit.axisHalfWidths[1],
-                  fit.axisHalfWidths[2]);
-    return text;
-}
-
-std::string originFitReportLine(const originfit::OriginFitResult& fit)
-{
-    if (!fit.fitted) return originFitLabelText(fit) + "\n";
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "Fit: %f;%f;%f, halfWidths90=%f;%f;%f, drops=%d, downWeighted=%d, iterations=%d, %s\n",
-                  fit.position.x(), fit.position.y(), fit.position.z(), fit.axisHalfWidths[0], fit.axisHalfWidths[1],
-                  fit.axisHalfWidths[2], fit.dropsUsed, static_cast<int>(fit.downWeighted.size()), fit.iterations,
-                  fit.converged ? "converged" : "not converged");
-    return text;
 }

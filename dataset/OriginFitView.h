@@ -5,6 +5,7 @@
 
 #include "host/velmora/VelmoraInterface.h"
 #include "origin/OriginFit.h"
+#include "origin/OriginFitText.h"
 
 #include <osg/Group>
 #include <osg/MatrixTransform>
@@ -40,13 +41,3 @@ void buildOriginFitView(OriginFitView& view, int parent, int column, int row, os
 
 // Moves and shapes the marker to the view's result and writes its label.
 void showOriginFit(OriginFitView& view);
-
-// "Fit: X Y Z ±a b c (90 %)" with the point and the 90 % half-widths along
-// x, y and z (m, three decimals), or "Fit: none (N usable drops)".
-std::string originFitLabelText(const originfit::OriginFitResult& fit);
-
-// The line written to standard error after every fit:
-// "Fit: X;Y;Z, halfWidths90=a;b;c, drops=N, downWeighted=K, iterations=I, converged"
-// ("not converged" when the iteration limit ended it), or
-// "Fit: none (N usable drops)", each with a line break.
-std::string originFitReportLine(const originfit::OriginFitResult& fit);

@@ -1,5 +1,7 @@
 #include "host/headless/FitReport.h"
 
+#include "dataset/OriginFitView.h"
+#include "origin/OriginFitText.h"
 #include "plugin/GorixPlugin.h"
 
 #include <nlohmann/json.hpp>
@@ -78,6 +80,19 @@ int intersectionCount(const std::string& originLabel)
     const std::string key = "numIntersections:";
     const size_t at = originLabel.find(key);
     return at == std::string::npos ? 0 : std::atoi(originLabel.c_str() + at + key.size());
+}
+
+SnapshotEstimate fitSnapshotEstimate(const originfit::OriginFitResult& fit)
+{
+    SnapshotEstimate estimate;
+    // The caption's font takes one byte a character: "±" is written "+/-".
+    estimate.text = originFitLabelText(fit);
+    const size_t plusMinus = estimate.text.find("\u00b1");
+    if (plusMinus != std::string::npos) estimate.text.replace(plusMinus, std::string("\u00b1").size(), "+/-");
+    estimate.centre = fit.position;
+    estimate.colour = kFitCentreColor;
+    estimate.legend = "Blue square and ellipsoid: the fitted origin and its 90 % region.";
+    return estimate;
 }
 
 void applyFitSettings(GorixPlugin& plugin, const FitSettings& settings)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/headless/CommandLine.h"
+#include "host/headless/SnapshotContent.h"
 #include "host/headless/TruthReport.h"
 #include "origin/OriginFit.h"
 
@@ -39,6 +40,10 @@ std::string fitLine(const originfit::OriginFitResult& fit, const std::optional<T
 // The count of pairs behind the pair-intersection estimate, read from its
 // label ("numIntersections:N"); 0 before the first estimate.
 int intersectionCount(const std::string& originLabel);
+
+// The fit as the snapshot marks it: its label's text, a blue square at its
+// centre (the scene draws its ellipsoid).
+SnapshotEstimate fitSnapshotEstimate(const originfit::OriginFitResult& fit);
 
 // Hands the fit settings of the command line to the plug-in before any file
 // is loaded.

@@ -84,6 +84,7 @@ std::vector<headless::SnapshotDataset> snapshotDatasets(const headless::HostSess
             estimate.legend = "Orange square: centre of the origin estimate.";
             caption.estimates.push_back(estimate);
         }
+        if (dataset->fit.result.fitted) caption.estimates.push_back(headless::fitSnapshotEstimate(dataset->fit.result));
         const std::optional<headless::Truth>& truth = k < truths.size() ? truths[k] : std::nullopt;
         ++k;
         if (truth && estimated) {
