@@ -15,6 +15,10 @@
 #            mirror named in this machine's apt sources
 #   JOBS     handed to make (default: make's own, the number of processors)
 #   KEEP=1   keep the root filesystem afterwards (it is removed otherwise)
+#   EXTRA_CA_CERTIFICATES="FILE..."  CA certificates (PEM) the root trusts
+#            besides Debian's, for a network whose TLS passes a proxy with
+#            its own CA: installed with the root's ca-certificates and handed
+#            to Node.js (npm fetches the glTF validator over TLS)
 # Exit status: 0 when both commands passed; 1 when one failed or the root
 # could not be made; 2 for a usage error.
 # Not part of `make test`: building the root and installing the packages
@@ -78,6 +82,16 @@ echo "fresh-debian: root ready after $(( $(seconds) - started )) s"
 # A clean clone, as CI sees the repository: committed files only.
 git clone --quiet --no-hardlinks "$root_dir" "$target/root/gorix"
 cp /etc/resolv.conf "$target/etc/resolv.conf" 2>/dev/null || true
+extra_ca=()
+if [[ -n "${EXTRA_CA_CERTIFICATES:-}" ]]; then
+  mkdir -p "$target/usr/local/share/ca-certificates"
+  : > "$target/etc/fresh-debian-extra-ca.pem"
+  for certificate in $EXTRA_CA_CERTIFICATES; do
+    cp "$certificate" "$target/usr/local/share/ca-certificates/$(basename "${certificate%.*}").crt"
+    cat "$certificate" >> "$target/etc/fresh-debian-extra-ca.pem"
+  done
+  extra_ca=(NODE_EXTRA_CA_CERTS=/etc/fresh-debian-extra-ca.pem)
+fi
 for point in proc sys dev dev/pts; do
   mkdir -p "$target/$point"
   case $point in
@@ -95,7 +109,7 @@ for command in "./gorix run" "./gorix test"; do
   echo "fresh-debian: running '$command' (log: $log)"
   begun=$(seconds)
   if chroot "$target" /usr/bin/env -i HOME=/root TERM=dumb PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-       ${JOBS:+JOBS=$JOBS} /bin/bash -c "cd /root/gorix && $command" > "$log" 2>&1; then
+       ${JOBS:+JOBS=$JOBS} "${extra_ca[@]}" /bin/bash -c "cd /root/gorix && $command" > "$log" 2>&1; then
     echo "fresh-debian: '$command' passed in $(( $(seconds) - begun )) s"
   else
     echo "fresh-debian: '$command' FAILED after $(( $(seconds) - begun )) s; the end of $log:" >&2
