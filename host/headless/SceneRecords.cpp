@@ -2,6 +2,7 @@
 
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
+#include "dataset/OriginFitView.h"
 #include "plugin/GorixPlugin.h"
 
 #include <osg/Material>
@@ -51,6 +52,16 @@ std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin)
             const double radius = dataset->originSphere->getRadius();
             for (double& semiAxis : record.marker.semiAxes) semiAxis = radius;
             record.marker.colour = markerColour(*dataset);
+        }
+        const originfit::OriginFitResult& fit = dataset->fit.result;
+        if (fit.fitted) {
+            record.hasRegion = true;
+            record.region.centre = fit.position;
+            for (int k = 0; k < 3; ++k) {
+                record.region.axes[k] = fit.axes[k];
+                record.region.semiAxes[k] = fit.semiAxes[k];
+            }
+            record.region.colour = kFitEllipsoidColor;
         }
         records.push_back(record);
     }

@@ -40,8 +40,9 @@ struct DatasetRecord {
 };
 
 // The records of every live dataset of `plugin`, in load order: every drop's
-// trajectory and stain as the scene holds them, and the origin marker's
-// sphere where the scene draws it (its transform's centre, its radius).
+// trajectory and stain as the scene holds them, the origin marker's sphere
+// where the scene draws it (its transform's centre, its radius) and, when the
+// dataset has a fit, the fit's 90 % ellipsoid.
 std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin);
 
 // A point of the scene (metres, z up) in glTF's frame (metres, y up, x

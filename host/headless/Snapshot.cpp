@@ -24,7 +24,7 @@ constexpr float kLegendSize = 15.0f;     // pixels
 constexpr int kStripLineHeight = 20;     // pixels per line of the strip below the views
 constexpr int kStripPadding = 20;        // pixels, above and below the strip's lines
 constexpr size_t kLegendLineLength = 150; // characters a legend line holds at most
-constexpr size_t kMaxDatasetCaptions = 6; // file lines the strip holds at most
+constexpr size_t kMaxDatasetCaptions = 8; // file lines the strip holds at most
 constexpr float kCaptionInset = 10.0f;   // pixels from the view's corner
 constexpr int kCaptionRenderOrder = 100; // after every view
 const ViewMargins kOrthographicMargins{70.0, 24.0, 56.0, 64.0};
@@ -179,8 +179,8 @@ osg::ref_ptr<osg::Group> snapshotScene(const SnapshotContent& content, osg::Came
     markers->addChild(stainDots(content.stains).get());
     markers->addChild(sourceCrosses(content.trueSources, 0.2 * step).get());
     for (const SnapshotDataset& dataset : content.datasets)
-        for (const SnapshotEstimate& estimate : dataset.estimates)
-            markers->addChild(centreMarks({estimate.centre}, estimate.colour).get());
+        for (size_t e = 0; e < dataset.estimates.size(); ++e)
+            markers->addChild(centreMarks({dataset.estimates[e].centre}, dataset.estimates[e].colour, static_cast<int>(e)).get());
 
     // The strip below the views: a line per file, then the legend.
     std::vector<std::string> strip = datasetCaptions(content, kMaxDatasetCaptions);

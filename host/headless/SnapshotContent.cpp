@@ -10,6 +10,7 @@ const char* const kSphereLegend = "Red sphere: origin estimate, radius = its dev
 const char* const kStainsLegend = "Cyan dots: stains.";
 const char* const kSourceLegend = "Green cross: true source.";
 const std::string kLegendGap = "    ";
+const std::string kFurtherEstimateIndent = "    ";
 
 // `sentences` joined into lines of at most `lineLength` characters
 // (a longer sentence stands alone on its line).
@@ -51,18 +52,25 @@ std::vector<std::string> legendSentences(const SnapshotContent& content)
 std::vector<std::string> datasetCaptions(const SnapshotContent& content, size_t maxLines)
 {
     std::vector<std::string> lines;
-    if (maxLines == 0) return lines;
-    const size_t shown = content.datasets.size() <= maxLines ? content.datasets.size() : maxLines - 1;
-    for (size_t k = 0; k < shown; ++k) {
-        const SnapshotDataset& dataset = content.datasets[k];
-        std::string line = dataset.file + ": ";
-        if (dataset.estimates.empty()) line += "no origin estimate";
-        for (size_t e = 0; e < dataset.estimates.size(); ++e) line += (e ? "; " : "") + dataset.estimates[e].text;
-        if (!dataset.truth.empty()) line += " (" + dataset.truth + ")";
-        lines.push_back(line);
+    size_t shown = 0;
+    for (const SnapshotDataset& dataset : content.datasets) {
+        std::vector<std::string> own;
+        std::string first = dataset.file + ": ";
+        first += dataset.estimates.empty() ? "no origin estimate" : dataset.estimates.front().text;
+        if (!dataset.truth.empty()) first += " (" + dataset.truth + ")";
+        own.push_back(first);
+        for (size_t e = 1; e < dataset.estimates.size(); ++e) own.push_back(kFurtherEstimateIndent + dataset.estimates[e].text);
+        // The files not shown are counted on a line of their own.
+        const bool last = shown + 1 == content.datasets.size();
+        if (lines.size() + own.size() + (last ? 0 : 1) > maxLines) break;
+        lines.insert(lines.end(), own.begin(), own.end());
+        ++shown;
     }
-    if (shown < content.datasets.size())
-        lines.push_back("... and " + std::to_string(content.datasets.size() - shown) + " more files");
+    if (shown < content.datasets.size() && maxLines > 0)
+    {
+        const size_t hidden = content.datasets.size() - shown;
+        lines.push_back("... and " + std::to_string(hidden) + (hidden == 1 ? " more file" : " more files"));
+    }
     return lines;
 }
 

@@ -40,9 +40,10 @@ struct SnapshotContent {
     std::vector<SnapshotDataset> datasets; // in load order, one caption line each
 };
 
-// The caption lines of the files, one per dataset: "FILE: ESTIMATE[; ESTIMATE]
-// (TRUTH)", or "FILE: no origin estimate". At most `maxLines` lines; the
-// last says how many more files there are when they do not fit.
+// The caption lines of the files: per dataset "FILE: ESTIMATE (TRUTH)", or
+// "FILE: no origin estimate", then a line "    ESTIMATE" for each further
+// estimate (the fit). At most `maxLines` lines; when the files need more, the
+// last line says how many files are not shown.
 std::vector<std::string> datasetCaptions(const SnapshotContent& content, size_t maxLines);
 
 // The legend's sentences joined into lines of at most `lineLength`

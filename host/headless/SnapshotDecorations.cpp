@@ -8,6 +8,7 @@
 #include <osgDB/FileUtils>
 #include <osgText/Text>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -23,9 +24,11 @@ constexpr float kGridLineWidth = 1.0f;     // pixels
 constexpr float kStainDotSize = 6.0f;      // pixels
 constexpr float kSourceLineWidth = 3.0f;   // pixels
 constexpr int kSourceRenderBin = 15;       // after the translucent origin spheres
-constexpr float kCentreMarkSize = 9.0f;    // pixels, the coloured square
+constexpr float kCentreMarkSize = 9.0f;    // pixels, the coloured square of the first layer
 constexpr float kCentreOutlineSize = 13.0f; // pixels, the black square under it
+constexpr float kCentreLayerGrowth = 6.0f; // pixels each further layer's squares are larger
 constexpr int kCentreRenderBin = 16;       // after the true sources
+constexpr int kCentreLayers = 4;           // layers drawn in their own bins; further ones share the last
 constexpr int kLabelRenderBin = 20;        // after the scene, so that labels stay readable
 const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -352,14 +355,19 @@ osg::ref_ptr<osg::Geometry> pixelSquares(const osg::Vec3Array& points, const osg
 
 } // namespace
 
-osg::ref_ptr<osg::Node> centreMarks(const std::vector<osg::Vec3d>& points, const osg::Vec4f& colour)
+osg::ref_ptr<osg::Node> centreMarks(const std::vector<osg::Vec3d>& points, const osg::Vec4f& colour, int layer)
 {
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     if (points.empty()) return geode;
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
     for (const osg::Vec3d& point : points) vertices->push_back(osg::Vec3f(point));
-    geode->addDrawable(pixelSquares(*vertices, snapshotcolors::kMarkOutline, kCentreOutlineSize, kCentreRenderBin).get());
-    geode->addDrawable(pixelSquares(*vertices, colour, kCentreMarkSize, kCentreRenderBin + 1).get());
+    const int depth = std::min(std::max(layer, 0), kCentreLayers - 1);
+    const float growth = kCentreLayerGrowth * static_cast<float>(depth);
+    // Layer 0 is drawn last, so that a mark of a later layer at the same
+    // place frames it instead of hiding it.
+    const int bin = kCentreRenderBin + 2 * (kCentreLayers - 1 - depth);
+    geode->addDrawable(pixelSquares(*vertices, snapshotcolors::kMarkOutline, kCentreOutlineSize + growth, bin).get());
+    geode->addDrawable(pixelSquares(*vertices, colour, kCentreMarkSize + growth, bin + 1).get());
     return geode;
 }
 
@@ -372,7 +380,7 @@ osg::ref_ptr<osg::Node> captionText(const std::string& text, const osg::Vec3f& t
     caption->setAlignment(osgText::Text::LEFT_TOP);
     caption->setColor(snapshotcolors::kText);
     caption->setPosition(topLeft);
-    caption->setText(text);
+    caption->setText(text, osgText::String::ENCODING_UTF8);
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     geode->addDrawable(caption.get());
     return geode;

@@ -75,8 +75,10 @@ osg::ref_ptr<osg::Node> sourceCrosses(const std::vector<osg::Vec3d>& sources, do
 
 // A square mark of a fixed size in pixels at every point, in `colour` on a
 // black outline, drawn over everything else of the scene (also inside a
-// translucent sphere of any size); an empty node for no points.
-osg::ref_ptr<osg::Node> centreMarks(const std::vector<osg::Vec3d>& points, const osg::Vec4f& colour);
+// translucent sphere of any size); an empty node for no points. Each further
+// `layer` (0, 1, ...) is larger and drawn below the ones before, so marks of
+// two estimates at one place stay both in sight.
+osg::ref_ptr<osg::Node> centreMarks(const std::vector<osg::Vec3d>& points, const osg::Vec4f& colour, int layer);
 
 // Text in a picture's pixel coordinates: the top left corner of its first
 // line at `topLeft`, lines separated by '\n', `size` pixels high.

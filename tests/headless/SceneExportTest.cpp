@@ -214,6 +214,7 @@ protected:
             expectStains(model, childNamed(model, node, "stains"), dataset["drops"]);
             expectSphere(model, childNamed(model, node, "origin marker"), jsonPoint(dataset["origin"]),
                          dataset["standardDeviation"].get<float>());
+            expectFitRegion(model, childNamed(model, node, "fit region"), dataset["fit"]);
         }
     }
 
@@ -260,6 +261,28 @@ protected:
         for (const osg::Vec3f& vertex : written) ASSERT_NEAR((vertex - yUp(centre)).length(), radius, 1e-5f + 1e-4f * radius);
         const tinygltf::Material& material = model.materials.at(surface.material);
         EXPECT_EQ(material.alphaMode, "BLEND") << "the marker is translucent";
+    }
+
+    // The fit's 90 % ellipsoid: every vertex on it, in its axes; no node without a fit.
+    void expectFitRegion(const tinygltf::Model& model, int node, const nlohmann::json& fit)
+    {
+        if (fit.is_null()) {
+            EXPECT_LT(node, 0) << "a fit region without a fit";
+            return;
+        }
+        ASSERT_GE(node, 0) << "no fit region node";
+        const tinygltf::Primitive& surface = model.meshes.at(model.nodes[node].mesh).primitives.at(0);
+        const std::vector<osg::Vec3f> written = accessorPoints(model, surface.attributes.at("POSITION"));
+        ASSERT_EQ(written.size(), static_cast<size_t>(kEllipsoidVertices));
+        const osg::Vec3f centre = yUp(jsonPoint(fit["position"]));
+        for (const osg::Vec3f& vertex : written) {
+            double level = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                const double along = (vertex - centre) * yUp(jsonPoint(fit["axes"][k]));
+                level += std::pow(along / fit["semiAxes"][k].get<double>(), 2.0);
+            }
+            ASSERT_NEAR(level, 1.0, 1e-3) << "a vertex off the fit's ellipsoid";
+        }
     }
 
     nlohmann::json state;

@@ -106,9 +106,28 @@ TEST(SnapshotCaptions, OneLinePerFileWithItsEstimatesAndTruth)
     const std::vector<std::string> expected = {
         "wall.nfi: " + specifiedEstimate().text + " (0.004 m from the true source)",
         "missing.nfix: no origin estimate",
-        "corner.nfix: " + specifiedEstimate().text + "; fit: 0.91 0.79 1.10",
+        "corner.nfix: " + specifiedEstimate().text,
+        "    fit: 0.91 0.79 1.10",
     };
     EXPECT_EQ(headless::datasetCaptions(content, 6), expected);
+}
+
+TEST(SnapshotCaptions, AFileIsShownWithAllItsLinesOrCounted)
+{
+    SnapshotContent content;
+    for (int k = 0; k < 3; ++k) {
+        SnapshotDataset twoEstimates = dataset("f" + std::to_string(k) + ".nfix", true);
+        twoEstimates.estimates.push_back(specifiedEstimate());
+        content.datasets.push_back(twoEstimates);
+    }
+
+    // Two files of two lines each and the count line fit into five lines.
+    const std::vector<std::string> lines = headless::datasetCaptions(content, 5);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2].rfind("f1.nfix: ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[4], "... and 1 more file");
+    EXPECT_EQ(headless::datasetCaptions(content, 6).size(), 6u) << "all three files in six lines";
+    EXPECT_TRUE(headless::datasetCaptions(content, 0).empty());
 }
 
 TEST(SnapshotCaptions, FilesBeyondTheStripAreCounted)
