@@ -6,15 +6,6 @@
 
 namespace originfit {
 
-Matrix3 Matrix3::columns(const osg::Vec3d& a, const osg::Vec3d& b, const osg::Vec3d& c)
-{
-    Matrix3 r;
-    r.setColumn(0, a);
-    r.setColumn(1, b);
-    r.setColumn(2, c);
-    return r;
-}
-
 Matrix3 Matrix3::outer(const osg::Vec3d& a, const osg::Vec3d& b)
 {
     Matrix3 r;

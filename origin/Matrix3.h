@@ -18,8 +18,6 @@ struct Matrix3 {
         d.m[2][2] = c;
         return d;
     }
-    // The matrix whose columns are a, b and c.
-    static Matrix3 columns(const osg::Vec3d& a, const osg::Vec3d& b, const osg::Vec3d& c);
     // The outer product a bᵀ.
     static Matrix3 outer(const osg::Vec3d& a, const osg::Vec3d& b);
 

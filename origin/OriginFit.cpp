@@ -32,8 +32,9 @@ constexpr double kWarmSettleFactor = 4.0; // a warm fit this much worse per degr
 
 // The robust cost of a drop's term f (the square of its normalised
 // residual e = √f): f up to e = k (Huber's threshold), then Huber's linear
-// growth 2 k e - k², and beyond e = kRejection a growth with ln f, so that a
-// drop far outside its noise pulls on X less the farther off it is. Under
+// growth 2 k e - k², and beyond e = r (kRejectionResidual) a bounded tail,
+// 2 k r - k² + k r (1 - r² / f), so that a drop far outside its noise pulls
+// on X less the farther off it is. Under
 // Huber's growth alone, a drop whose start direction cannot bend to X (a stain
 // read the wrong way round) pulls with a force that grows as 1/σ₀ and drags
 // the fit; the tail lets it go.

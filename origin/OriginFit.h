@@ -8,7 +8,8 @@
 // with cᵢ the point of the drop's flight traced from its changed start that is
 // nearest to X, Pᵢ = I - t tᵀ for the flight's unit direction t there, σ₀ a
 // model tolerance stepped down through 5, 2, 1 and 0.5 cm, and ρ Huber's
-// function at k = 2.5 on the square root of each drop's term. Drops without
+// function at k = 2.5 on the square root of each drop's term, with a bounded
+// tail beyond 10 (OriginFit.cpp). Drops without
 // a stain size keep their speed (Δ ln v = 0). Levenberg-Marquardt with each
 // drop's 3 × 3 block eliminated (Schur complement).
 //
