@@ -85,10 +85,7 @@ int intersectionCount(const std::string& originLabel)
 SnapshotEstimate fitSnapshotEstimate(const originfit::OriginFitResult& fit)
 {
     SnapshotEstimate estimate;
-    // The caption's font takes one byte a character: "±" is written "+/-".
     estimate.text = originFitLabelText(fit);
-    const size_t plusMinus = estimate.text.find("\u00b1");
-    if (plusMinus != std::string::npos) estimate.text.replace(plusMinus, std::string("\u00b1").size(), "+/-");
     estimate.centre = fit.position;
     estimate.colour = kFitCentreColor;
     estimate.legend = "Blue square and ellipsoid: the fitted origin and its 90 % region.";
