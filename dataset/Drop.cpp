@@ -125,9 +125,17 @@ void Drop::traceTrajectory(const TrajectoryControls& controls)
     cumulativeLengths.clear();
     firstNotANumber = 0;
 
+    if (!flight::traceBack(traceStart(velocity, controls), *points, *pointColors, *pointVelocities, cumulativeLengths))
+        return;
+    firstNotANumber = flight::firstNotANumber(cumulativeLengths);
+    recordVelocities = false;
+}
+
+flight::TraceStart Drop::traceStart(const osg::Vec3f& startVelocity, const TrajectoryControls& controls) const
+{
     flight::TraceStart start;
     start.position = position;
-    start.velocity = velocity;
+    start.velocity = startVelocity;
     start.lengthLimit = lengthLimit;
     start.floorHeight = controls.floorHeight;
     start.airResistance = controls.airResistance;
@@ -137,9 +145,7 @@ void Drop::traceTrajectory(const TrajectoryControls& controls)
     start.surfaceTension = surfaceTension;
     start.lineColor = controls.lineColor;
     start.recordVelocities = recordVelocities;
-    if (!flight::traceBack(start, *points, *pointColors, *pointVelocities, cumulativeLengths)) return;
-    firstNotANumber = flight::firstNotANumber(cumulativeLengths);
-    recordVelocities = false;
+    return start;
 }
 
 void Drop::showTrajectory(const TrajectoryControls& controls)

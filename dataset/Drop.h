@@ -4,6 +4,7 @@
 // Units: metres, seconds, m/s, kg/m³, Pa·s, N/m, radians. z points up.
 #pragma once
 
+#include "drop/Flight.h"
 #include "origin/ClosestApproach.h"
 
 #include <osg/Array>
@@ -53,6 +54,10 @@ public:
     // arrays to the line geometry, on the host's thread.
     void traceTrajectory(const TrajectoryControls& controls);
     void showTrajectory(const TrajectoryControls& controls);
+    // What a trace of this drop starts from when it leaves the stain with
+    // `startVelocity` (its own velocity for a trajectory update, a trial
+    // speed's for the "minError" search), under `controls`.
+    flight::TraceStart traceStart(const osg::Vec3f& startVelocity, const TrajectoryControls& controls) const;
     // Solves `diameter` and `impactSpeed` from the stain's width, volume and
     // impact angle and the dataset's fluid controls. Does not touch `velocity`.
     void solveImpactSpeed();

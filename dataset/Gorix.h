@@ -119,6 +119,14 @@ private:
     // drops (all to all, or the upper side against the lower); null when
     // reuse is off or the pairs are too many.
     PairSearchMemo* beginPairSearchMemo(bool allToAll, size_t rowCount, size_t columnCount, WorkerPool& pool);
+    // Shows an estimate of `count` points: `standardDeviation`, the marker,
+    // `origin` and the label.
+    void showEstimate(int count, const osg::Vec3f& mean, double deviation);
+    // The candidates of minimumDeviationSearch from `candidate` on, tried
+    // side by side on the worker pool (GorixCandidates.cpp); the search's
+    // running best and count go on as one by one.
+    void tryCandidatesSideBySide(float candidate, int& candidateNumber, double& bestDeviation, bool& found,
+                                 float& bestSpeed);
 
     // The seventeen controls of the panel, in creation order.
     ControlSet panelControls_;
@@ -142,6 +150,11 @@ private:
     std::vector<approach::TrajectoryView> memoPaths_;
     std::vector<const void*> memoIds_;
 };
+
+// Hands one candidate's outcome of the "minError" search to the host's
+// progress hook, when it set one; without a hook nothing happens.
+void reportOriginSearchProgress(const Gorix& dataset, int candidate, float speed, bool found, float bestSpeed,
+                                double bestDeviation);
 
 // The colour (RGBA) of the dataset's line colour button.
 osg::Vec4f lineColorOf(const Gorix& dataset);

@@ -105,8 +105,12 @@ void Gorix::computeOrigin()
     countPairsMet(drops, *firstDrops, *partnerDrops, rowPartners_, rowCount);
 
     const osg::Vec3f mean = origin::meanOf(total);
-    standardDeviation = origin::sampleDeviation(rowPoints_, rowCount, count, mean);
+    showEstimate(count, mean, origin::sampleDeviation(rowPoints_, rowCount, count, mean));
+}
 
+void Gorix::showEstimate(int count, const osg::Vec3f& mean, double deviation)
+{
+    standardDeviation = deviation;
     originSphere->setRadius(static_cast<float>(standardDeviation));
     originDrawable->build(); // the drawn sphere takes the new radius
     originDrawable->dirtyDisplayList();

@@ -15,9 +15,9 @@ namespace {
 
 void reportOffsetNotFound() { std::fprintf(stderr, "origin velocity not found\n"); }
 
-// Hands one candidate's outcome to the host's progress hook, when it set one;
-// without a hook nothing happens.
-void reportSearchProgress(const Gorix& dataset, int candidate, float speed, bool found, float bestSpeed,
+} // namespace
+
+void reportOriginSearchProgress(const Gorix& dataset, int candidate, float speed, bool found, float bestSpeed,
                           double bestDeviation)
 {
     const GorixPlugin* plugin = GorixPlugin::plugin;
@@ -34,9 +34,25 @@ void reportSearchProgress(const Gorix& dataset, int candidate, float speed, bool
     plugin->searchProgressHook(progress, plugin->searchProgressContext);
 }
 
+namespace {
+
 void normaliseAll(const std::vector<Drop*>& drops)
 {
     for (Drop* drop : drops) drop->velocity.normalize();
+}
+
+// Whether the candidate speeds from here on may be tried side by side: the
+// estimate runs, there are threads to share them, and applying an origin
+// speed changes nothing of a drop but its velocity (no velocity samples to
+// record, no offset to measure against the origin the candidate before
+// found).
+bool candidatesAreIndependent(const std::vector<Drop*>& drops)
+{
+    const GorixPlugin& plugin = *GorixPlugin::plugin;
+    if (!plugin.originTypeButton->getState() || plugin.workerPool->laneCount() < 2) return false;
+    for (const Drop* drop : drops)
+        if (drop->recordVelocities || drop->offsetPending) return false;
+    return true;
 }
 
 } // namespace
@@ -91,6 +107,10 @@ void Gorix::minimumDeviationSearch()
     int candidateNumber = 0;
     for (float candidate = origin::kFirstCandidateSpeed; candidate < origin::kCandidateLimit;
          candidate = origin::nextCandidate(candidate)) {
+        if (candidatesAreIndependent(drops)) {
+            tryCandidatesSideBySide(candidate, candidateNumber, bestDeviation, found, bestSpeed);
+            break;
+        }
         for (Drop* drop : drops) {
             drop->velocity.normalize();
             drop->applyOriginVelocity(this, candidate);
@@ -103,7 +123,7 @@ void Gorix::minimumDeviationSearch()
             bestSpeed = candidate;
             found = true;
         }
-        reportSearchProgress(*this, ++candidateNumber, candidate, found, bestSpeed, bestDeviation);
+        reportOriginSearchProgress(*this, ++candidateNumber, candidate, found, bestSpeed, bestDeviation);
     }
 
     normaliseAll(drops);
