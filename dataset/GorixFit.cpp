@@ -32,7 +32,8 @@ void Gorix::fitOrigin()
     const std::vector<originfit::FitDrop> fitDrops =
         fitDropsOf(*this, plugin.fitNoise, plugin.airResistanceButton->getState());
     const originfit::OriginFitResult* previous = fit.result.fitted ? &fit.result : nullptr;
-    fit.result = originfit::fitOrigin(fitDrops, fitStart(*this), plugin.fitNoise, previous);
+    fit.result = originfit::fitOrigin(fitDrops, fitStart(*this), plugin.fitNoise, previous, originfit::kMaxIterations,
+                                      plugin.workerPool.get());
     showOriginFit(fit);
     std::fputs(originFitReportLine(fit.result).c_str(), stderr);
 }

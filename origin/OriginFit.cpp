@@ -1,5 +1,7 @@
 #include "origin/OriginFit.h"
 
+#include "origin/WorkerPool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -84,7 +86,20 @@ struct Workspace {
     std::vector<DropTerm> trial;      // at a trial point
     std::vector<DropBlock> blocks;
     std::vector<int> used;            // indices of the usable drops
+    WorkerPool* pool = nullptr;       // shares the drops' traces; null: all on the calling thread
 };
+
+// Calls work(i) for every used drop i: side by side on the pool when there
+// is one. Each call writes only drop i's entries.
+template <class Work>
+void forEachUsed(const Workspace& ws, Work&& work)
+{
+    if (!ws.pool) {
+        for (int i : ws.used) work(i);
+        return;
+    }
+    ws.pool->forEach(ws.used.size(), [&](size_t k, int) { work(ws.used[k]); });
+}
 
 // The start of drop `drop`'s flight changed by θ = (up, side, ln v).
 FlightStart changedStart(const FitDrop& drop, const osg::Vec3d& change)
@@ -297,10 +312,10 @@ struct FitState {
 // Jacobians; false when a drop cannot be traced.
 bool traceAll(const std::vector<FitDrop>& drops, Workspace& ws, const FitState& state, double tolerance)
 {
-    for (int i : ws.used) {
+    forEachUsed(ws, [&](int i) {
         traceTerm(drops[i], ws.precision[i], state.changes[i], state.x, tolerance, ws.terms[i]);
         linearise(drops[i], state.changes[i], state.x, tolerance, ws.terms[i]);
-    }
+    });
     return allTraced(ws, ws.terms);
 }
 
@@ -328,14 +343,14 @@ void runStage(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state,
         if (!invert(schur, inverse)) return;
         const osg::Vec3d step = inverse * rhs;
         const osg::Vec3d trialX = state.x + step;
-        for (int i : ws.used) {
+        forEachUsed(ws, [&](int i) {
             const DropBlock& block = ws.blocks[i];
             osg::Vec3d changeStep = block.inverseChangeBlock * (-block.changeGradient - block.changeByOrigin * step);
             if (drops[i].speedHeld) changeStep.z() = 0.0;
             trialChanges[i] = state.changes[i] + changeStep;
             traceTerm(drops[i], ws.precision[i], trialChanges[i], trialX, tolerance, ws.trial[i],
                       ws.terms[i].nearest.pathLength);
-        }
+        });
         const double trialCost = totalCost(ws, ws.trial);
         const bool better = allTraced(ws, ws.trial) && std::isfinite(trialCost) && trialCost < state.cost;
         if (!better) {
@@ -345,11 +360,11 @@ void runStage(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state,
         }
         const double decrease = state.cost - trialCost;
         state.x = trialX;
-        for (int i : ws.used) {
+        forEachUsed(ws, [&](int i) {
             state.changes[i] = trialChanges[i];
             ws.terms[i] = ws.trial[i];
             linearise(drops[i], state.changes[i], state.x, tolerance, ws.terms[i]);
-        }
+        });
         state.cost = trialCost;
         damping = std::max(damping / kDampingFall, kMinDamping);
         // A step of a tenth of the point's standard deviation (or less) moves nothing that counts.
@@ -375,9 +390,10 @@ bool runSchedule(const std::vector<FitDrop>& drops, Workspace& ws, FitState& sta
     return isFinitePoint(state.x);
 }
 
-Workspace workspaceFor(const std::vector<FitDrop>& drops)
+Workspace workspaceFor(const std::vector<FitDrop>& drops, WorkerPool* pool)
 {
     Workspace ws;
+    ws.pool = pool;
     ws.precision.resize(drops.size());
     ws.terms.resize(drops.size());
     ws.trial.resize(drops.size());
@@ -451,10 +467,10 @@ struct FitRun {
     bool ran = false;
 };
 
-FitRun runFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& start, int maxIterations)
+FitRun runFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& start, int maxIterations, WorkerPool* pool)
 {
     FitRun run;
-    run.ws = workspaceFor(drops);
+    run.ws = workspaceFor(drops, pool);
     run.state = coldState(drops, run.ws, start);
     run.ran = runSchedule(drops, run.ws, run.state, kToleranceSchedule, 4, maxIterations);
     return run;
@@ -471,20 +487,21 @@ void keepBetter(FitRun& best, FitRun other)
 // The cold fit from `start`; when drops lie far off it, they may have pulled
 // the start into another valley, and the fit starts again where most pairs of
 // straight start lines meet. Both runs together take at most `maxIterations`.
-FitRun coldRun(const std::vector<FitDrop>& drops, const osg::Vec3d& start, int maxIterations)
+FitRun coldRun(const std::vector<FitDrop>& drops, const osg::Vec3d& start, int maxIterations, WorkerPool* pool)
 {
-    FitRun run = runFrom(drops, start, maxIterations);
+    FitRun run = runFrom(drops, start, maxIterations, pool);
     const int left = maxIterations - run.state.iterations;
     if ((!run.ran || hasOutliers(run.ws)) && left > 0)
-        keepBetter(run, runFrom(drops, medianOfLineApproaches(drops, run.ws.used), left));
+        keepBetter(run, runFrom(drops, medianOfLineApproaches(drops, run.ws.used), left, pool));
     return run;
 }
 
 // The last σ₀ only, from the previous fit's point and changes.
-FitRun warmRun(const std::vector<FitDrop>& drops, const OriginFitResult& previous, int maxIterations)
+FitRun warmRun(const std::vector<FitDrop>& drops, const OriginFitResult& previous, int maxIterations,
+               WorkerPool* pool)
 {
     FitRun run;
-    run.ws = workspaceFor(drops);
+    run.ws = workspaceFor(drops, pool);
     run.state.x = previous.position;
     run.state.changes = previous.changes;
     for (size_t i = 0; i < drops.size(); ++i)
@@ -496,7 +513,7 @@ FitRun warmRun(const std::vector<FitDrop>& drops, const OriginFitResult& previou
 } // namespace
 
 OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
-                          const OriginFitResult* previous, int maxIterations)
+                          const OriginFitResult* previous, int maxIterations, WorkerPool* pool)
 {
     OriginFitResult fit;
     fit.residuals.assign(drops.size(), -1.0);
@@ -504,20 +521,20 @@ OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& s
     fit.usableDrops = static_cast<int>(std::count_if(drops.begin(), drops.end(), [](const FitDrop& d) { return d.usable; }));
 
     FitRun run;
-    run.ws = workspaceFor(drops);
+    run.ws = workspaceFor(drops, pool);
     if (static_cast<int>(run.ws.used.size()) < kMinFitDrops) return fit;
 
     const bool warm = previous && previous->fitted && previous->changes.size() == drops.size() &&
                       isFinitePoint(previous->position);
     if (warm) {
-        run = warmRun(drops, *previous, maxIterations);
+        run = warmRun(drops, *previous, maxIterations, pool);
         const double settled = kWarmSettleFactor * std::max(1.0, previous->residualScale);
         const double scale = run.state.cost / static_cast<double>(2 * static_cast<int>(run.ws.used.size()) - 3);
         const int left = maxIterations - run.state.iterations;
         if ((!run.ran || !run.state.converged || !(scale <= settled)) && left > 0)
-            keepBetter(run, coldRun(drops, start, left));
+            keepBetter(run, coldRun(drops, start, left, pool));
     } else {
-        run = coldRun(drops, start, maxIterations);
+        run = coldRun(drops, start, maxIterations, pool);
     }
     if (!run.ran) return fit;
     OriginFitResult described = fit;

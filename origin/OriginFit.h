@@ -28,6 +28,8 @@
 
 #include <vector>
 
+class WorkerPool;
+
 namespace originfit {
 
 constexpr double kRegionMahalanobisSquared = 6.25; // χ² with 3 degrees of freedom at 90 %
@@ -71,9 +73,11 @@ struct OriginFitResult {
 // runs the last σ₀ only; when that does not settle as well as the previous fit
 // did, the cold fit runs too and the better of the two is kept. Fewer than
 // three usable drops, or drops whose flights pin no point (all parallel), give
-// no fit.
+// no fit. With a `pool`, the drops' traces of each step run side by side on
+// it (each drop's own entries; the sums in drop order): the same result.
 OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
-                          const OriginFitResult* previous = nullptr, int maxIterations = kMaxIterations);
+                          const OriginFitResult* previous = nullptr, int maxIterations = kMaxIterations,
+                          WorkerPool* pool = nullptr);
 
 // The squared Mahalanobis distance of `point` from the fit under its
 // covariance; infinity without a fit.
