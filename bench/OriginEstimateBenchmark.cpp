@@ -29,6 +29,7 @@ void ComputeOrigin(benchmark::State& state)
     const bool allToAll = state.range(1) != 0;
     const bench::LoadedDataset dataset = bench::loadOneWallPattern(
         static_cast<int>(state.range(0)), bench::patternExtension(state.range(2)), {true, allToAll, true});
+    dataset->reusePairSearches = false; // every iteration's trajectories are the same: each pair searched afresh
 
     for (auto _ : state) {
         dataset->computeOrigin();

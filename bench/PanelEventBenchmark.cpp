@@ -33,19 +33,24 @@ void swingSlider(benchmark::State& state, const bench::LoadedDataset& dataset, v
     state.counters["frames"] = bench::perIteration(seconds / bench::kFrameSeconds);
 }
 
-// Arguments: drops, format (0 NFIX, 1 DXF), threads. The slider swings
-// between two lengths near its default of 2 m.
+// Arguments: drops, format (0 NFIX, 1 DXF), threads, reuse of the last
+// estimate's pair searches (0/1). The slider swings between two lengths near
+// its default of 2 m. `reused`: the share of the pairs whose result the
+// last event took from the one before.
 void LengthSliderEvent(benchmark::State& state)
 {
     bench::useLanes(state.range(2));
     const bench::LoadedDataset dataset = bench::loadOneWallPattern(
         static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
+    dataset->reusePairSearches = state.range(3) != 0;
     const char* const lengths[2] = {"2.05", "2"};
     swingSlider(state, dataset, dataset->lengthSlider, lengths);
+    const double drops = static_cast<double>(dataset->drops.size());
+    state.counters["reused"] = static_cast<double>(dataset->reusedPairSearches()) / (drops * (drops - 1.0));
 }
 BENCHMARK(LengthSliderEvent)
-    ->ArgNames({"drops", "dxf", "threads"})
-    ->ArgsProduct({{50, 100, 500}, {0, 1}, bench::laneArguments()})
+    ->ArgNames({"drops", "dxf", "threads", "reuse"})
+    ->ArgsProduct({{50, 100, 500}, {0, 1}, bench::laneArguments(), {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 // Arguments as LengthSliderEvent. The velocity slider (kappa for NFIX)

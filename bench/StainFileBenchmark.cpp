@@ -106,6 +106,7 @@ void FirstOriginEstimate(benchmark::State& state)
     const std::string& path = patternFile(static_cast<int>(state.range(0)), format);
     bench::setToggles({true, true, true});
     const bench::LoadedDataset dataset = bench::LoadedDataset::empty("estimate" + extensionOf(format));
+    dataset->reusePairSearches = false; // a first estimate has nothing to reuse
     {
         bench::QuietStandardError quiet;
         readInto(*dataset, format, path);

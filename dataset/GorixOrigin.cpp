@@ -5,9 +5,12 @@
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "origin/OriginEstimate.h"
+#include "origin/SearchProgress.h"
 #include "origin/WorkerPool.h"
 #include "plugin/GorixPlugin.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -44,6 +47,56 @@ void appendPaths(const std::vector<Drop*>& drops, std::vector<approach::Trajecto
     }
 }
 
+// Counts the rows of an estimate as they get done and tells the host's
+// progress hook, from the host's thread (lane 0) at most every 0.2 s, and
+// once at the end. Silent without a hook or for a small estimate.
+class RowProgress {
+public:
+    RowProgress(const Gorix& dataset, size_t rows) : dataset_(dataset), rows_(rows)
+    {
+        const GorixPlugin& plugin = *GorixPlugin::plugin;
+        if (rows < kEstimateProgressRows || !plugin.estimateProgressHook) return;
+        hook_ = plugin.estimateProgressHook;
+        context_ = plugin.estimateProgressContext;
+        lastReport_ = std::chrono::steady_clock::now();
+    }
+    ~RowProgress()
+    {
+        if (hook_) report(rows_);
+    }
+    RowProgress(const RowProgress&) = delete;
+    RowProgress& operator=(const RowProgress&) = delete;
+
+    // A row is done on lane `lane`.
+    void rowDone(int lane)
+    {
+        if (!hook_) return;
+        const size_t done = done_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (lane != 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastReport_ < std::chrono::milliseconds(200)) return;
+        lastReport_ = now;
+        report(done);
+    }
+
+private:
+    void report(size_t done) const
+    {
+        EstimateProgress progress;
+        progress.dataset = &dataset_;
+        progress.rowsDone = done;
+        progress.rows = rows_;
+        hook_(progress, context_);
+    }
+
+    const Gorix& dataset_;
+    size_t rows_ = 0;
+    EstimateProgressHook hook_ = nullptr;
+    void* context_ = nullptr;
+    std::atomic<size_t> done_{0};
+    std::chrono::steady_clock::time_point lastReport_; // lane 0 only
+};
+
 } // namespace
 
 PairSearchMemo* Gorix::beginPairSearchMemo(bool allToAll, size_t rowCount, size_t columnCount, WorkerPool& pool)
@@ -76,11 +129,13 @@ void Gorix::computeOrigin()
         PairSearchMemo* memo = beginPairSearchMemo(true, rowCount, rowCount, pool);
         if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
         if (rowPartners_.size() < rowCount) rowPartners_.resize(rowCount);
-        pool.forEach(rowCount, [&](size_t a, int) {
+        RowProgress progress(*this, rowCount);
+        pool.forEach(rowCount, [&](size_t a, int lane) {
             rowPoints_[a].clear();
             rowPartners_[a].clear();
             origin::searchAllToAllRow(dropViews_, unitDirections_, threshold, a, rowPoints_[a], rowPartners_[a],
                                       memo);
+            progress.rowDone(lane);
         });
     } else {
         if (upperHalfDrops.empty()) return;
@@ -92,10 +147,12 @@ void Gorix::computeOrigin()
         PairSearchMemo* memo = beginPairSearchMemo(false, rowCount, lowerViews_.size(), pool);
         if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
         if (rowPartners_.size() < rowCount) rowPartners_.resize(rowCount);
-        pool.forEach(rowCount, [&](size_t a, int) {
+        RowProgress progress(*this, rowCount);
+        pool.forEach(rowCount, [&](size_t a, int lane) {
             rowPoints_[a].clear();
             rowPartners_[a].clear();
             origin::searchSidesRow(dropViews_[a], lowerViews_, rowPoints_[a], rowPartners_[a], memo, a);
+            progress.rowDone(lane);
         });
     }
 

@@ -2,6 +2,8 @@
 // candidate speed, so that a long search need not run in silence.
 #pragma once
 
+#include <cstddef>
+
 class Gorix;
 
 struct OriginSearchProgress {
@@ -17,6 +19,20 @@ struct OriginSearchProgress {
 // Called on the host's thread, inside the search, after every candidate;
 // `context` is what the host stored beside the hook.
 using OriginSearchProgressHook = void (*)(const OriginSearchProgress& progress, void* context);
+
+// What a long origin estimate tells a watching host as its rows of pairs get
+// done: a file of thousands of stains takes seconds even on many threads.
+struct EstimateProgress {
+    const Gorix* dataset = nullptr; // the dataset being estimated (still being built at its first estimate)
+    size_t rowsDone = 0;            // rows of pairs searched so far
+    size_t rows = 0;                // rows of pairs of the estimate
+};
+
+// Called on the host's thread, inside the estimate, now and then while the
+// rows are searched and once when all are; only for estimates of at least
+// kEstimateProgressRows rows.
+using EstimateProgressHook = void (*)(const EstimateProgress& progress, void* context);
+constexpr size_t kEstimateProgressRows = 1000;
 
 // The number of candidate speeds the search tries (361): the same float
 // accumulation from the first candidate to the limit as the search itself.

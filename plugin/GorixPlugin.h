@@ -79,6 +79,11 @@ public:
     // value): the search reports nothing.
     OriginSearchProgressHook searchProgressHook = nullptr;
     void* searchProgressContext = nullptr;
+    // For a host beyond the tablet: told how far a long origin estimate has
+    // got (a file of thousands of stains), with the context beside it. Null
+    // (the start value): the estimate reports nothing.
+    EstimateProgressHook estimateProgressHook = nullptr;
+    void* estimateProgressContext = nullptr;
     // The measuring noise and the systematic floor that every dataset's
     // origin fit assumes (a host may set them before it loads files).
     originfit::FitNoise fitNoise;

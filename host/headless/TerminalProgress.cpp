@@ -21,7 +21,28 @@ void showOnTerminal(const OriginSearchProgress& progress, void* context)
     std::fflush(out);
 }
 
+// The plug-in's estimate hook: one line rewritten in place, ended with the
+// last row.
+void showEstimateOnTerminal(const EstimateProgress& progress, void* context)
+{
+    std::FILE* out = static_cast<std::FILE*>(context);
+    std::fputc('\r', out);
+    printEstimateProgressLine(progress, out);
+    std::fputs(kClearToLineEnd, out);
+    if (progress.rowsDone >= progress.rows) std::fputc('\n', out);
+    std::fflush(out);
+}
+
 } // namespace
+
+void printEstimateProgressLine(const EstimateProgress& progress, std::FILE* out)
+{
+    const std::string file = progress.dataset ? progress.dataset->fileNameLabel->getName() : std::string("?");
+    const double percent =
+        progress.rows == 0 ? 100.0 : 100.0 * static_cast<double>(progress.rowsDone) / static_cast<double>(progress.rows);
+    std::fprintf(out, "origin estimate %s: %zu of %zu rows of pairs (%.0f %%)", file.c_str(), progress.rowsDone,
+                 progress.rows, percent);
+}
 
 void printSearchProgressLine(const OriginSearchProgress& progress, std::FILE* out)
 {
@@ -41,6 +62,8 @@ void watchSearches(GorixPlugin& plugin, bool terminal)
     if (!terminal) return;
     plugin.searchProgressHook = &showOnTerminal;
     plugin.searchProgressContext = stderr;
+    plugin.estimateProgressHook = &showEstimateOnTerminal;
+    plugin.estimateProgressContext = stderr;
 }
 
 } // namespace headless
