@@ -13,18 +13,21 @@
 
 namespace {
 
-// Arguments: drops, format (0 NFIX, 1 DXF). The fit from the dataset's
-// pair-intersection estimate with every start value unchanged, through the
-// whole tolerance schedule.
+// Arguments: drops, format (0 NFIX, 1 DXF), threads. The fit from the
+// dataset's pair-intersection estimate with every start value unchanged,
+// through the whole tolerance schedule.
 void ColdFit(benchmark::State& state)
 {
+    bench::useLanes(state.range(2));
     const bench::LoadedDataset dataset = bench::loadOneWallPattern(
         static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
     const originfit::FitNoise noise;
     const std::vector<originfit::FitDrop> drops = fitDropsOf(*dataset, noise, true);
     int iterations = 0;
     for (auto _ : state) {
-        const originfit::OriginFitResult fit = originfit::fitOrigin(drops, osg::Vec3d(dataset->origin), noise);
+        const originfit::OriginFitResult fit =
+            originfit::fitOrigin(drops, osg::Vec3d(dataset->origin), noise, nullptr, originfit::kMaxIterations,
+                                 bench::plugin().workerPool.get());
         if (!fit.fitted) {
             state.SkipWithError("no fit");
             break;
@@ -36,8 +39,8 @@ void ColdFit(benchmark::State& state)
     state.counters["frames"] = bench::framesPerIteration();
 }
 BENCHMARK(ColdFit)
-    ->ArgNames({"drops", "dxf"})
-    ->ArgsProduct({{50, 100, 500}, {0, 1}})
+    ->ArgNames({"drops", "dxf", "threads"})
+    ->ArgsProduct({{50, 100, 500}, {0, 1}, bench::laneArguments()})
     ->Unit(benchmark::kMillisecond);
 
 // Moves `slider` between two values with the origin computation off (so that
@@ -68,24 +71,27 @@ void refitAfterSwings(benchmark::State& state, const bench::LoadedDataset& datas
     state.counters["frames"] = bench::framesPerIteration();
 }
 
-// Arguments: drops, format. The length slider swings between 2.05 and 2 m.
+// Arguments: drops, format, threads. The length slider swings between 2.05
+// and 2 m.
 void WarmFitAfterLengthSlider(benchmark::State& state)
 {
+    bench::useLanes(state.range(2));
     const bench::LoadedDataset dataset = bench::loadOneWallPattern(
         static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
     const char* const lengths[2] = {"2.05", "2"};
     refitAfterSwings(state, dataset, dataset->lengthSlider, lengths);
 }
 BENCHMARK(WarmFitAfterLengthSlider)
-    ->ArgNames({"drops", "dxf"})
-    ->ArgsProduct({{100}, {0, 1}})
+    ->ArgNames({"drops", "dxf", "threads"})
+    ->ArgsProduct({{100}, {0, 1}, bench::laneArguments()})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Arguments: drops, format. The speed slider (kappa for NFIX) swings near its
-// default, so that every drop's speed changes.
+// Arguments: drops, format, threads. The speed slider (kappa for NFIX) swings
+// near its default, so that every drop's speed changes.
 void WarmFitAfterSpeedSlider(benchmark::State& state)
 {
+    bench::useLanes(state.range(2));
     const bench::LoadedDataset dataset = bench::loadOneWallPattern(
         static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
     const bool kappa = dataset->velocitySliderCarriesKappa;
@@ -94,8 +100,8 @@ void WarmFitAfterSpeedSlider(benchmark::State& state)
     refitAfterSwings(state, dataset, dataset->velocitySlider, kappa ? kappas : speeds);
 }
 BENCHMARK(WarmFitAfterSpeedSlider)
-    ->ArgNames({"drops", "dxf"})
-    ->ArgsProduct({{100}, {0, 1}})
+    ->ArgNames({"drops", "dxf", "threads"})
+    ->ArgsProduct({{100}, {0, 1}, bench::laneArguments()})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

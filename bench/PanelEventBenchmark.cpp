@@ -61,7 +61,8 @@ void SpeedSliderEvent(benchmark::State& state)
     const bench::LoadedDataset dataset = bench::loadOneWallPattern(
         static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
     const char* const speeds[2] = {"6.05", "6"};
-    swingSlider(state, dataset, dataset->velocitySlider, speeds);
+    const char* const kappas[2] = {"0.152", "0.15"};
+    swingSlider(state, dataset, dataset->velocitySlider, dataset->velocitySliderCarriesKappa ? kappas : speeds);
 }
 BENCHMARK(SpeedSliderEvent)
     ->ArgNames({"drops", "dxf", "threads"})
