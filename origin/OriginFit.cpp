@@ -89,12 +89,18 @@ struct Workspace {
     WorkerPool* pool = nullptr;       // shares the drops' traces; null: all on the calling thread
 };
 
+// Fewer drops than this are traced on the calling thread even with a pool: a
+// step's traces then take a few hundred microseconds, no more than handing
+// them out and waiting for the threads.
+constexpr size_t kPooledDrops = 200;
+
 // Calls work(i) for every used drop i: side by side on the pool when there
-// is one. Each call writes only drop i's entries.
+// is one and kPooledDrops drops or more. Each call writes only drop i's
+// entries.
 template <class Work>
 void forEachUsed(const Workspace& ws, Work&& work)
 {
-    if (!ws.pool) {
+    if (!ws.pool || ws.used.size() < kPooledDrops) {
         for (int i : ws.used) work(i);
         return;
     }

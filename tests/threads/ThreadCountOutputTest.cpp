@@ -101,6 +101,15 @@ std::vector<std::string> wallAndFloorDxf(const std::string& d)
 {
     return {writePattern(d, "wall-and-floor.gorixdxf", stainsim::wallAndFloorPattern(30, 5))};
 }
+// Enough drops for the fit to share its traces among the threads.
+std::vector<std::string> largeNfix(const std::string& d)
+{
+    return {writePattern(d, "large.nfix", noisy(stainsim::oneWallPattern(220, 9)))};
+}
+std::vector<std::string> lengthTwice(const std::vector<std::string>& files)
+{
+    return {"--set", files.front() + ":length=1.8", "--set", files.front() + ":length=2"};
+}
 std::vector<std::string> allThreeFormats(const std::string& d)
 {
     std::vector<std::string> files = noisyNfix(d);
@@ -153,6 +162,7 @@ const Session kSessions[] = {
     {"DxfSides", wallAndFloorDxf, sidesAgainstEachOther},
     {"DxfMinError", wallAndFloorDxf, minErrorOnFirst},
     {"ThreeFormatsMinErrorSidesIgnoringUpward", allThreeFormats, minErrorSides},
+    {"LargeNfixFitSharedAmongThreads", largeNfix, lengthTwice},
 };
 
 class ThreadCountOutputs : public ::testing::TestWithParam<Session> {};
