@@ -1,6 +1,7 @@
 // The fitted region of origin on simulated patterns whose source is known:
 // noise-free patterns of every stain format, noisy ones for the 90 % region,
 // stains measured the wrong way round, and the cases without a fit.
+#include "tests/support/DropBuilders.h"
 #include "tests/support/PluginFixture.h"
 
 #include "dataset/FitDrops.h"
@@ -247,6 +248,28 @@ TEST_F(OriginFitTest, AWarmStartFromTheFitSettlesAtOnceOnTheSamePoint)
     EXPECT_LT(distance(warm.position, cold.position), 1e-4);
     EXPECT_LE(warm.iterations, 3);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(warm.semiAxes[k], cold.semiAxes[k], 0.01 * cold.semiAxes[k]);
+}
+
+TEST_F(OriginFitTest, ADropStartedFarAboveItsBreakUpSpeedIsLeftOutOfTheFit)
+{
+    const stainsim::PatternSettings pattern = launchedIn(roomPattern(Room::OneWall, 12, 5), kFast);
+    Gorix* dataset = openPattern("fast.nfix", pattern);
+    const originfit::OriginFitResult before = fit(*dataset);
+    // Capped at once to about 22 m/s, its steps are some 190 times shorter than at its start: a
+    // trajectory of tens of thousands of points that every trace of the fit would walk again.
+    testsupport::DropRecipe runaway;
+    runaway.position = osg::Vec3f(0.0f, 0.3f, 1.0f);
+    runaway.velocity = osg::Vec3f(4000.0f, 0.0f, 1000.0f);
+    Drop* drop = testsupport::addDrop(*dataset, runaway);
+    ASSERT_GT(drop->points->size(), 2000u);
+
+    const std::vector<originfit::FitDrop> drops = fitDropsOf(*dataset, originfit::FitNoise(), true);
+    EXPECT_FALSE(drops.back().usable);
+    const originfit::OriginFitResult after = fit(*dataset);
+    ASSERT_TRUE(after.fitted);
+    EXPECT_EQ(after.usableDrops, before.usableDrops);
+    EXPECT_EQ(after.residuals.back(), -1.0);
+    EXPECT_LT(distance(after.position, before.position), 1e-9);
 }
 
 } // namespace
