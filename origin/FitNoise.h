@@ -7,15 +7,15 @@
 
 #include "origin/Matrix3.h"
 
+#include <osg/Math>
 #include <osg/Vec3d>
 
 namespace originfit {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDefaultAngleNoise = 3.0 * kPi / 180.0; // radians, σ of the measured angles
+const double kDefaultAngleNoise = 3.0 * osg::PI / 180.0; // radians, σ of the measured angles
 constexpr double kDefaultWidthNoise = 0.07;              // σ of the measured width, relative
 constexpr double kDefaultSystematicFloor = 0.015;        // m, what the model does not hold
-constexpr double kAngleNoiseFloor = 0.3 * kPi / 180.0;   // radians, added to every direction change
+const double kAngleNoiseFloor = 0.3 * osg::PI / 180.0;   // radians, added to every direction change
 constexpr double kLogSpeedNoiseFloor = 0.02;             // added to every log-speed change
 
 // The measuring noise the fit assumes.

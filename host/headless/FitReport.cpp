@@ -5,6 +5,7 @@
 #include "plugin/GorixPlugin.h"
 
 #include <nlohmann/json.hpp>
+#include <osg/Math>
 
 #include <cmath>
 #include <cstdio>
@@ -95,7 +96,7 @@ SnapshotEstimate fitSnapshotEstimate(const originfit::OriginFitResult& fit)
 void applyFitSettings(GorixPlugin& plugin, const FitSettings& settings)
 {
     if (settings.noiseGiven) {
-        plugin.fitNoise.angle = settings.angleDegrees * originfit::kPi / 180.0;
+        plugin.fitNoise.angle = settings.angleDegrees * osg::PI / 180.0;
         plugin.fitNoise.width = settings.widthPercent / 100.0;
     }
     if (settings.floorGiven) plugin.fitNoise.systematicFloor = settings.floorMetres;

@@ -1,5 +1,6 @@
 #include "host/headless/GltfScene.h"
 
+#include <osg/Math>
 #include <tiny_gltf.h>
 
 #include <cmath>
@@ -9,7 +10,6 @@
 namespace headless {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 const osg::Vec4f kStainColour(0.30f, 0.85f, 1.00f, 1.0f);
 
 bool isFinite(const osg::Vec3d& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
@@ -134,8 +134,8 @@ private:
 // pole, kEllipsoidRings: the other) and `segment`, in the ellipsoid's axes.
 osg::Vec3d unitDirection(int ring, int segment)
 {
-    const double polar = kPi * ring / kEllipsoidRings;
-    const double azimuth = 2.0 * kPi * segment / kEllipsoidSegments;
+    const double polar = osg::PI * ring / kEllipsoidRings;
+    const double azimuth = 2.0 * osg::PI * segment / kEllipsoidSegments;
     return osg::Vec3d(std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar));
 }
 

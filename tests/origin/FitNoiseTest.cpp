@@ -6,12 +6,13 @@
 #include "tools/stainsim/PatternSimulator.h"
 
 #include <gtest/gtest.h>
+#include <osg/Math>
 
 #include <cmath>
 
 namespace {
 
-constexpr double kDegree = originfit::kPi / 180.0;
+const double kDegree = osg::PI / 180.0;
 
 TEST(FitNoiseTest, TheSurfaceOfEveryWallAndFloorStainIsFoundFromItsAngles)
 {

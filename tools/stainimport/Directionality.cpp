@@ -1,15 +1,16 @@
 #include "tools/stainimport/Directionality.h"
 
+#include <osg/Math>
+
 #include <cmath>
 
 namespace stainimport {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kParallelEigenvalue = 1e-6;  // per unit of weight: sin² of about 0.06°
 constexpr double kCloseCosine = 0.5;          // the axis more than 60° off the line to the point
 
-double radians(double degrees) { return degrees / 180.0 * kPi; }
+double radians(double degrees) { return degrees / 180.0 * osg::PI; }
 
 osg::Vec2d unitDirection(double angleDegrees)
 {

@@ -3,6 +3,8 @@
 #include "drop/ImpactSpeedSolver.h"
 #include "tools/stainsim/StainAngles.h"
 
+#include <osg/Math>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -10,15 +12,14 @@
 namespace stainimport {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kCubicMetresPerMicrolitre = 1e-9;
 
-double degrees(double radians) { return radians * 180.0 / kPi; }
+double degrees(double radians) { return radians * 180.0 / osg::PI; }
 
 // Diameter (m) of a sphere of `volume` microlitres; 0 for none.
 double sphereDiameter(double volumeMicrolitres)
 {
-    return std::cbrt(6.0 * volumeMicrolitres * kCubicMetresPerMicrolitre / kPi);
+    return std::cbrt(6.0 * volumeMicrolitres * kCubicMetresPerMicrolitre / osg::PI);
 }
 
 } // namespace

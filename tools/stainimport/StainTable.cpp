@@ -3,6 +3,8 @@
 
 #include "tools/stainsim/StainTableColumns.h"
 
+#include <osg/Math>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -15,12 +17,11 @@ namespace {
 
 namespace c = stainsim::columns;
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kMaxGammaDegrees = 360.0;
 constexpr double kMaxImageJAngleDegrees = 180.0;
 constexpr double kMaxAlphaDegrees = 90.0;
 
-double degrees(double radians) { return radians * 180.0 / kPi; }
+double degrees(double radians) { return radians * 180.0 / osg::PI; }
 
 std::string lowerCase(std::string text)
 {

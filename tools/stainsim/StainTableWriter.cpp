@@ -5,6 +5,8 @@
 #include "tools/stainsim/OutputFile.h"
 #include "tools/stainsim/StainTableColumns.h"
 
+#include <osg/Math>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -13,11 +15,10 @@
 namespace stainsim {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kImageMargin = 0.05; // m, free border around the stains of an image
 constexpr double kImageGrid = 0.1;    // m, the image corners lie on this grid
 
-double radians(double degrees) { return degrees / 180.0 * kPi; }
+double radians(double degrees) { return degrees / 180.0 * osg::PI; }
 
 // The axis angle of ImageJ's ellipse fit: γ folded into [0, 180) degrees.
 double axisAngle(double gammaDegrees)
@@ -99,7 +100,7 @@ bool writeImageJTable(const std::string& path, const std::vector<Stain>& stains,
         const TableRow row = tableRowOf(stains[k], imageFrames);
         const double major = row.length * pixelsPerMetre;
         const double minor = row.width * pixelsPerMetre;
-        std::fprintf(file.get(), "%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", k + 1, kPi / 4.0 * major * minor,
+        std::fprintf(file.get(), "%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", k + 1, osg::PI / 4.0 * major * minor,
                      row.x * pixelsPerMetre, -row.y * pixelsPerMetre, major, minor, axisAngle(row.gammaDegrees));
         if (withSurface) std::fprintf(file.get(), ",%s", row.surface.c_str());
         std::fputc('\n', file.get());

@@ -1,6 +1,8 @@
 #include "tools/stainsim/SurfaceFrame.h"
 #include "tools/stainsim/CommandText.h"
 
+#include <osg/Math>
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -8,11 +10,10 @@
 namespace stainsim {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kFrameTolerance = 1e-6; // on cosines: perpendicular RIGHT and UP, horizontal or vertical normals
 
-double radians(double degrees) { return degrees / 180.0 * kPi; }
-double degrees(double radians) { return radians * 180.0 / kPi; }
+double radians(double degrees) { return degrees / 180.0 * osg::PI; }
+double degrees(double radians) { return radians * 180.0 / osg::PI; }
 
 // "X,Y,Z" as a vector.
 bool parseVector(const std::string& text, osg::Vec3d& vector)
