@@ -128,7 +128,8 @@ private:
     void tryCandidatesSideBySide(float candidate, int& candidateNumber, double& bestDeviation, bool& found,
                                  float& bestSpeed);
 
-    // The seventeen controls of the panel, in creation order.
+    // The seventeen controls of the panel, in creation order, and the fit's
+    // label from the first fit on.
     ControlSet panelControls_;
     // Intersection points of the last estimate, one row per first drop of
     // the pairs; kept between calls so that their storage is reused.

@@ -4,15 +4,13 @@
 #include "dataset/Gorix.h"
 
 #include "dataset/FitDrops.h"
+#include "dataset/PanelLayout.h"
 #include "plugin/GorixPlugin.h"
 
 #include <cstdio>
 #include <limits>
 
 namespace {
-
-constexpr int kFitLabelColumn = 3; // beside the origin label, in the colour row
-constexpr int kColorRowInPanel = 4; // rows 5i+1 to 5i+5
 
 // Where the fit starts: the pair-intersection estimate, once one succeeded.
 osg::Vec3d fitStart(const Gorix& dataset)
@@ -27,8 +25,8 @@ void Gorix::fitOrigin()
 {
     const GorixPlugin& plugin = *GorixPlugin::plugin;
     if (!fit.marker)
-        buildOriginFitView(fit, plugin.tab->getID(), kFitLabelColumn, 5 * panelIndex + kColorRowInPanel, *datasetGroup,
-                           originTransform);
+        buildOriginFitView(fit, panelControls_, plugin.tab->getID(), panel::kFitLabel.column,
+                           panel::rowOf(panelIndex, panel::kFitLabel), *datasetGroup, originTransform);
     const std::vector<originfit::FitDrop> fitDrops =
         fitDropsOf(*this, plugin.fitNoise, plugin.airResistanceButton->getState());
     const originfit::OriginFitResult* previous = fit.result.fitted ? &fit.result : nullptr;

@@ -60,11 +60,10 @@ osg::Matrixd ellipsoidMatrix(const originfit::OriginFitResult& fit)
 
 } // namespace
 
-OriginFitView::~OriginFitView() { delete label; }
-
-void buildOriginFitView(OriginFitView& view, int parent, int column, int row, osg::Group& group, osg::Node* before)
+void buildOriginFitView(OriginFitView& view, ControlSet& controls, int parent, int column, int row, osg::Group& group,
+                        osg::Node* before)
 {
-    view.label = new velmora::mvTUILabel("fit:", parent);
+    view.label = controls.own(new velmora::mvTUILabel("fit:", parent));
     view.label->setPos(column, row);
 
     view.marker = new osg::Group;

@@ -6,6 +6,7 @@
 #include "host/velmora/VelmoraInterface.h"
 #include "origin/OriginFit.h"
 #include "origin/OriginFitText.h"
+#include "plugin/ControlSet.h"
 
 #include <osg/Group>
 #include <osg/MatrixTransform>
@@ -21,23 +22,25 @@ const osg::Vec4f kFitCentreColor(0.1f, 0.35f, 0.9f, 1.0f);
 constexpr float kFitCentreRadius = 0.008f; // m, the centre mark's size whatever the ellipsoid's
 
 struct OriginFitView {
+    // The label goes with the control set it was built into, the marker
+    // with the dataset's group.
     OriginFitView() = default;
-    // Deletes the label; the marker goes with the dataset's group.
-    ~OriginFitView();
     OriginFitView(const OriginFitView&) = delete;
     OriginFitView& operator=(const OriginFitView&) = delete;
 
     originfit::OriginFitResult result;          // the last fit; `fitted` false before the first
-    velmora::mvTUILabel* label = nullptr;       // "Fit: ..." in the dataset's panel
+    velmora::mvTUILabel* label = nullptr;       // "Fit: ..." in the dataset's panel, owned by its control set
     osg::ref_ptr<osg::Group> marker;            // "Gorix_Fit", hidden (node mask 0) without a fit
     osg::MatrixTransform* ellipsoid = nullptr;  // unit sphere scaled and turned onto the 90 % ellipsoid
     osg::MatrixTransform* centre = nullptr;     // the centre mark, moved to the fitted point
 };
 
-// Creates the label (name "fit:") at (column, row) of the tab `parent` and the
-// marker, which it puts into `group` just before `before` (or last when
-// `before` is not a child of it). The marker starts hidden.
-void buildOriginFitView(OriginFitView& view, int parent, int column, int row, osg::Group& group, osg::Node* before);
+// Creates the label (name "fit:") at (column, row) of the tab `parent`, owned
+// by `controls`, which deletes it, and the marker, which it puts into `group`
+// just before `before` (or last when `before` is not a child of it). The
+// marker starts hidden.
+void buildOriginFitView(OriginFitView& view, ControlSet& controls, int parent, int column, int row, osg::Group& group,
+                        osg::Node* before);
 
 // Moves and shapes the marker to the view's result and writes its label.
 void showOriginFit(OriginFitView& view);
