@@ -1,5 +1,6 @@
 #include "origin/OriginFit.h"
 
+#include "origin/StraightLineEstimate.h"
 #include "origin/WorkerPool.h"
 
 #include <algorithm>
@@ -241,23 +242,19 @@ Matrix3 originInformation(Workspace& ws, const std::vector<osg::Vec3d>& changes,
 }
 
 // The point nearest to every drop's straight start line, in the
-// least-squares sense; the mean of the stains when the lines pin no point.
+// least-squares sense (the straight-line estimate of those lines); the mean
+// of the stains when the lines pin no point (fewer than two, or parallel).
 osg::Vec3d nearestToStartLines(const std::vector<FitDrop>& drops, const std::vector<int>& used)
 {
-    Matrix3 sum;
-    osg::Vec3d rhs;
+    std::vector<StraightBackLine> lines;
+    lines.reserve(used.size());
     osg::Vec3d mean;
     for (int i : used) {
-        osg::Vec3d d = drops[i].flight.velocity;
-        d.normalize();
-        const Matrix3 p = Matrix3::identity() - Matrix3::outer(d, d);
-        sum = sum + p;
-        rhs += p * drops[i].flight.position;
+        lines.push_back(StraightBackLine{drops[i].flight.position, drops[i].flight.velocity});
         mean += drops[i].flight.position / static_cast<double>(used.size());
     }
-    Matrix3 inverse;
-    if (!invert(sum, inverse)) return mean;
-    return inverse * rhs;
+    const StraightLineEstimate straight = estimateStraightLineOrigin(lines);
+    return straight.found ? straight.position : mean;
 }
 
 // The median, per axis, of the midpoints of the closest approaches of the
