@@ -133,6 +133,9 @@ TEST_F(OriginFitTest, NoiseFreeNfixAndNfiPatternsFitWithinFiveMillimetresAtEvery
         EXPECT_LT(distance(result.position, pattern.source), 0.005);
         EXPECT_TRUE(originfit::insideRegion(result, pattern.source));
         EXPECT_TRUE(result.downWeighted.empty());
+        // Each drop's residual has two components across its flight, and the
+        // origin takes three: the cost per degree of freedom.
+        EXPECT_DOUBLE_EQ(result.residualScale, result.cost / (2.0 * result.dropsUsed - 3.0));
         close(c.file);
     }
 }
