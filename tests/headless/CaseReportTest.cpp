@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -265,6 +266,24 @@ TEST_F(CaseReportTest, PageEmbedsTheJsonDocumentAndNeedsNothingBesideIt)
     EXPECT_EQ(page.find("@import"), std::string::npos);
     for (const char* placeholder : {"{{STYLE}}", "{{THREE}}", "{{ORBIT_CONTROLS}}", "{{SCRIPT}}", "{{DOCUMENT}}"})
         EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;
+}
+
+TEST(CaseReportEmbedding, APathThatWouldCloseTheScriptStaysInsideTheDocument)
+{
+    // A file's path is outside text: put raw into the page, "</script><!--"
+    // would end the embedded document and start markup of the path's choosing.
+    // The folder "case<" holds the file "script><!--x.nfix".
+    testsupport::ScratchDirectory scratch;
+    std::filesystem::create_directories(scratch.pathOf("case<"));
+    const std::string stains = scratch.write("case</script><!--x.nfix", slurp(kExample));
+    const std::string reportPath = scratch.pathOf("report.html");
+    const HeadlessResult run = runHeadless({stains, "--report", reportPath});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string page = slurp(reportPath);
+    EXPECT_EQ(page.find("</script><!--x"), std::string::npos) << "the name stands raw in the page";
+    const nlohmann::json document = embeddedDocument(page);
+    ASSERT_TRUE(document.is_object()) << "the embedded document was cut short";
+    EXPECT_EQ(document["report"]["inputs"][0]["path"], stains);
 }
 
 TEST_F(CaseReportTest, JsonHasTheStraightLineEstimateAndWhatTheStainTableShows)
