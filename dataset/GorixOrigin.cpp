@@ -97,6 +97,25 @@ private:
     std::chrono::steady_clock::time_point lastReport_; // lane 0 only
 };
 
+// Runs `searchRow(a, points, partners)` for every row a of an estimate on the
+// pool, each row into its own emptied slots of `rowPoints` and `rowPartners`
+// (grown to `rowCount` rows), and tells the progress hook as rows get done.
+template <typename SearchRow>
+void searchEveryRow(const Gorix& dataset, WorkerPool& pool, size_t rowCount,
+                    std::vector<std::vector<osg::Vec3f>>& rowPoints, origin::PartnerRows& rowPartners,
+                    SearchRow&& searchRow)
+{
+    if (rowPoints.size() < rowCount) rowPoints.resize(rowCount);
+    if (rowPartners.size() < rowCount) rowPartners.resize(rowCount);
+    RowProgress progress(dataset, rowCount);
+    pool.forEach(rowCount, [&](size_t a, int lane) {
+        rowPoints[a].clear();
+        rowPartners[a].clear();
+        searchRow(a, rowPoints[a], rowPartners[a]);
+        progress.rowDone(lane);
+    });
+}
+
 } // namespace
 
 PairSearchMemo* Gorix::beginPairSearchMemo(bool allToAll, size_t rowCount, size_t columnCount, WorkerPool& pool)
@@ -127,16 +146,10 @@ void Gorix::computeOrigin()
         origin::fillUnitDirections(dropViews_, unitDirections_);
         rowCount = dropViews_.size();
         PairSearchMemo* memo = beginPairSearchMemo(true, rowCount, rowCount, pool);
-        if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
-        if (rowPartners_.size() < rowCount) rowPartners_.resize(rowCount);
-        RowProgress progress(*this, rowCount);
-        pool.forEach(rowCount, [&](size_t a, int lane) {
-            rowPoints_[a].clear();
-            rowPartners_[a].clear();
-            origin::searchAllToAllRow(dropViews_, unitDirections_, threshold, a, rowPoints_[a], rowPartners_[a],
-                                      memo);
-            progress.rowDone(lane);
-        });
+        searchEveryRow(*this, pool, rowCount, rowPoints_, rowPartners_,
+                       [&](size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners) {
+                           origin::searchAllToAllRow(dropViews_, unitDirections_, threshold, a, points, partners, memo);
+                       });
     } else {
         if (upperHalfDrops.empty()) return;
         firstDrops = &upperHalfDrops;
@@ -145,15 +158,10 @@ void Gorix::computeOrigin()
         fillViews(lowerHalfDrops, lowerViews_);
         rowCount = dropViews_.size();
         PairSearchMemo* memo = beginPairSearchMemo(false, rowCount, lowerViews_.size(), pool);
-        if (rowPoints_.size() < rowCount) rowPoints_.resize(rowCount);
-        if (rowPartners_.size() < rowCount) rowPartners_.resize(rowCount);
-        RowProgress progress(*this, rowCount);
-        pool.forEach(rowCount, [&](size_t a, int lane) {
-            rowPoints_[a].clear();
-            rowPartners_[a].clear();
-            origin::searchSidesRow(dropViews_[a], lowerViews_, rowPoints_[a], rowPartners_[a], memo, a);
-            progress.rowDone(lane);
-        });
+        searchEveryRow(*this, pool, rowCount, rowPoints_, rowPartners_,
+                       [&](size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners) {
+                           origin::searchSidesRow(dropViews_[a], lowerViews_, points, partners, memo, a);
+                       });
     }
 
     const origin::RowTotal total = origin::totalOf(rowPoints_, rowCount);
