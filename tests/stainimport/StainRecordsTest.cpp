@@ -94,8 +94,9 @@ protected:
             EXPECT_NEAR((osg::Vec3d(drop.position) - stainsim::pointOnSurface(frame, m.x, m.y)).length(), 0.0, 1e-6);
             EXPECT_NEAR((unit(osg::Vec3d(drop.velocity)) - expected).length(), 0.0, directionTolerance);
             checkFormatValues(fileName, drop, m);
-            if (fileName.find(".nfix") != std::string::npos)
+            if (fileName.find(".nfix") != std::string::npos) {
                 EXPECT_NEAR(records[k].diameter, drop.diameter, 1e-9) << "the record names the drop the plug-in reads";
+            }
         }
     }
 
