@@ -41,21 +41,12 @@ const char* defaultSurface() { return "wall:0,0,0:0,1,0:0,0,1"; }
 bool parseImportOptions(int argc, const char* const* argv, ImportOptions& options, std::string& error)
 {
     std::vector<std::string> files;
-    for (int k = 1; k < argc; ++k) {
-        const std::string argument = argv[k];
+    stainsim::ArgumentWalk walk(argc, argv);
+    while (walk.next()) {
+        const std::string& argument = walk.argument();
         std::string value;
-        auto takeValue = [&]() {
-            if (k + 1 >= argc) {
-                error = argument + " needs a value";
-                return false;
-            }
-            value = argv[++k];
-            return true;
-        };
-        auto badValue = [&]() {
-            error = "'" + value + "' is not a value for " + argument;
-            return false;
-        };
+        auto takeValue = [&]() { return walk.takeValue(value, error); };
+        auto badValue = [&]() { return walk.badValue(value, error); };
         if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument == "--surface") {

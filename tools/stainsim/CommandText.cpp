@@ -20,4 +20,27 @@ bool endsWith(const std::string& text, const std::string& ending)
     return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
+bool ArgumentWalk::next()
+{
+    if (index_ + 1 >= argc_) return false;
+    argument_ = argv_[++index_];
+    return true;
+}
+
+bool ArgumentWalk::takeValue(std::string& value, std::string& error)
+{
+    if (index_ + 1 >= argc_) {
+        error = argument_ + " needs a value";
+        return false;
+    }
+    value = argv_[++index_];
+    return true;
+}
+
+bool ArgumentWalk::badValue(const std::string& value, std::string& error) const
+{
+    error = "'" + value + "' is not a value for " + argument_;
+    return false;
+}
+
 } // namespace stainsim

@@ -115,21 +115,12 @@ bool parseStainsimOptions(int argc, const char* const* argv, StainsimOptions& op
 {
     RawOptions raw;
     std::vector<std::string> outputs;
-    for (int k = 1; k < argc; ++k) {
-        const std::string argument = argv[k];
+    ArgumentWalk walk(argc, argv);
+    while (walk.next()) {
+        const std::string& argument = walk.argument();
         std::string value;
-        auto takeValue = [&]() {
-            if (k + 1 >= argc) {
-                error = argument + " needs a value";
-                return false;
-            }
-            value = argv[++k];
-            return true;
-        };
-        auto badValue = [&]() {
-            error = "'" + value + "' is not a value for " + argument;
-            return false;
-        };
+        auto takeValue = [&]() { return walk.takeValue(value, error); };
+        auto badValue = [&]() { return walk.badValue(value, error); };
         std::vector<double> numbers;
         double number = 0.0;
         long count = 0;
