@@ -5,6 +5,7 @@
 #include "dataset/OriginFitView.h"
 #include "host/velmora/VelmoraInterface.h"
 #include "origin/OriginEstimate.h"
+#include "origin/StreamedEstimate.h"
 #include "plugin/ControlSet.h"
 
 #include <osg/Geode>
@@ -101,6 +102,13 @@ public:
     bool reusePairSearches = true;
     // Pairs of the last estimate whose result was taken from the one before.
     size_t reusedPairSearches() const { return pairSearchMemo_.reusedPairs(); }
+    // Intersection points an estimate keeps for its deviation (12 B each);
+    // past them it searches the remaining rows again (the results are the
+    // same either way).
+    size_t estimatePointBudget = origin::StreamedEstimate::kPointBudget;
+    // Whether the last estimate searched rows twice (its points did not fit
+    // in the budget).
+    bool estimateSearchedTwice() const { return estimateSearchedTwice_; }
 
 private:
     void createPanel(const std::string& fileName);
@@ -131,12 +139,10 @@ private:
     // The seventeen controls of the panel, in creation order, and the fit's
     // label from the first fit on.
     ControlSet panelControls_;
-    // Intersection points of the last estimate, one row per first drop of
-    // the pairs; kept between calls so that their storage is reused.
-    std::vector<std::vector<osg::Vec3f>> rowPoints_;
-    // The second drop of the pair of each of those points, row by row, as
-    // its index in the list the rows were searched against.
-    origin::PartnerRows rowPartners_;
+    // The estimate's sums, pair counts and kept points; kept between calls
+    // so that their storage is reused.
+    origin::StreamedEstimate streamedEstimate_;
+    bool estimateSearchedTwice_ = false;
     // Unit velocity directions of the drops during an all-to-all estimate,
     // one per drop; kept between calls so that its storage is reused.
     std::vector<osg::Vec3f> unitDirections_;

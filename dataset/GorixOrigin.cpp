@@ -23,17 +23,15 @@ void fillViews(const std::vector<Drop*>& drops, std::vector<origin::DropView>& v
     for (const Drop* drop : drops) views.push_back(viewOf(*drop));
 }
 
-// Counts, for every drop, the pairs of the rows it was one of: row `row`'s
-// first drop is `firstDrops[row]`, its partners are the entries of
-// `partnerDrops` that `partners[row]` names.
+// Counts, for every drop, the pairs of the last estimate it was one of: row
+// `row`'s first drop is `firstDrops[row]`, and the partner index k names
+// `partnerDrops[k]`.
 void countPairsMet(const std::vector<Drop*>& drops, const std::vector<Drop*>& firstDrops,
-                   const std::vector<Drop*>& partnerDrops, const origin::PartnerRows& partners, size_t rowCount)
+                   const std::vector<Drop*>& partnerDrops, const origin::StreamedEstimate& estimate)
 {
     for (Drop* drop : drops) drop->pairsMet = 0;
-    for (size_t row = 0; row < rowCount; ++row) {
-        firstDrops[row]->pairsMet += static_cast<int>(partners[row].size());
-        for (size_t partner : partners[row]) ++partnerDrops[partner]->pairsMet;
-    }
+    for (size_t row = 0; row < firstDrops.size(); ++row) firstDrops[row]->pairsMet += estimate.rowPairs(row);
+    for (size_t k = 0; k < partnerDrops.size(); ++k) partnerDrops[k]->pairsMet += estimate.partnerPairs(k);
 }
 
 // The trajectories of `drops` appended to the memo's paths, each drop's
@@ -47,15 +45,17 @@ void appendPaths(const std::vector<Drop*>& drops, std::vector<approach::Trajecto
     }
 }
 
-// Counts the rows of an estimate as they get done and tells the host's
-// progress hook, from the host's thread (lane 0) at most every 0.2 s, and
-// once at the end. Silent without a hook or for a small estimate.
+// Counts the `rows` rows of a pass of an estimate of `estimateRows` rows as
+// they get done and tells the host's progress hook, from the host's thread
+// (lane 0) at most every 0.2 s, and once at the end. Silent without a hook or
+// for a small estimate (whatever the rows of its second pass).
 class RowProgress {
 public:
-    RowProgress(const Gorix& dataset, size_t rows) : dataset_(dataset), rows_(rows)
+    RowProgress(const Gorix& dataset, size_t rows, size_t estimateRows, bool secondPass)
+        : dataset_(dataset), rows_(rows), secondPass_(secondPass)
     {
         const GorixPlugin& plugin = *GorixPlugin::plugin;
-        if (rows < kEstimateProgressRows || !plugin.estimateProgressHook) return;
+        if (estimateRows < kEstimateProgressRows || !plugin.estimateProgressHook) return;
         hook_ = plugin.estimateProgressHook;
         context_ = plugin.estimateProgressContext;
         lastReport_ = std::chrono::steady_clock::now();
@@ -86,35 +86,18 @@ private:
         progress.dataset = &dataset_;
         progress.rowsDone = done;
         progress.rows = rows_;
+        progress.secondPass = secondPass_;
         hook_(progress, context_);
     }
 
     const Gorix& dataset_;
     size_t rows_ = 0;
+    bool secondPass_ = false;
     EstimateProgressHook hook_ = nullptr;
     void* context_ = nullptr;
     std::atomic<size_t> done_{0};
     std::chrono::steady_clock::time_point lastReport_; // lane 0 only
 };
-
-// Runs `searchRow(a, points, partners)` for every row a of an estimate on the
-// pool, each row into its own emptied slots of `rowPoints` and `rowPartners`
-// (grown to `rowCount` rows), and tells the progress hook as rows get done.
-template <typename SearchRow>
-void searchEveryRow(const Gorix& dataset, WorkerPool& pool, size_t rowCount,
-                    std::vector<std::vector<osg::Vec3f>>& rowPoints, origin::PartnerRows& rowPartners,
-                    SearchRow&& searchRow)
-{
-    if (rowPoints.size() < rowCount) rowPoints.resize(rowCount);
-    if (rowPartners.size() < rowCount) rowPartners.resize(rowCount);
-    RowProgress progress(dataset, rowCount);
-    pool.forEach(rowCount, [&](size_t a, int lane) {
-        rowPoints[a].clear();
-        rowPartners[a].clear();
-        searchRow(a, rowPoints[a], rowPartners[a]);
-        progress.rowDone(lane);
-    });
-}
 
 } // namespace
 
@@ -133,10 +116,11 @@ void Gorix::computeOrigin()
 {
     const GorixPlugin& plugin = *GorixPlugin::plugin;
     WorkerPool& pool = *plugin.workerPool;
+    streamedEstimate_.pointBudget = estimatePointBudget;
 
-    // One row of pairs per first drop A; the rows are searched in any order,
-    // each into its own slot, and their points taken in row order.
-    size_t rowCount = 0;
+    // One row of pairs per first drop A; the rows are searched in any order
+    // and their points taken in row order.
+    origin::StreamedResult result;
     const std::vector<Drop*>* firstDrops = &drops;   // the first drop of each row
     const std::vector<Drop*>* partnerDrops = &drops; // what the partner indices name
     if (plugin.allToAllButton->getState()) {
@@ -144,33 +128,41 @@ void Gorix::computeOrigin()
         if (drops.empty()) return;
         fillViews(drops, dropViews_);
         origin::fillUnitDirections(dropViews_, unitDirections_);
-        rowCount = dropViews_.size();
+        const size_t rowCount = dropViews_.size();
+        const auto progressOf = [&](size_t rows, bool secondPass) {
+            return RowProgress(*this, rows, rowCount, secondPass);
+        };
         PairSearchMemo* memo = beginPairSearchMemo(true, rowCount, rowCount, pool);
-        searchEveryRow(*this, pool, rowCount, rowPoints_, rowPartners_,
-                       [&](size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners) {
-                           origin::searchAllToAllRow(dropViews_, unitDirections_, threshold, a, points, partners, memo);
-                       });
+        result = streamedEstimate_.run(
+            pool, rowCount, rowCount,
+            [&](size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners, bool firstPass) {
+                origin::searchAllToAllRow(dropViews_, unitDirections_, threshold, a, points, partners,
+                                          firstPass ? memo : nullptr);
+            },
+            progressOf);
     } else {
         if (upperHalfDrops.empty()) return;
         firstDrops = &upperHalfDrops;
         partnerDrops = &lowerHalfDrops;
         fillViews(upperHalfDrops, dropViews_);
         fillViews(lowerHalfDrops, lowerViews_);
-        rowCount = dropViews_.size();
+        const size_t rowCount = dropViews_.size();
+        const auto progressOf = [&](size_t rows, bool secondPass) {
+            return RowProgress(*this, rows, rowCount, secondPass);
+        };
         PairSearchMemo* memo = beginPairSearchMemo(false, rowCount, lowerViews_.size(), pool);
-        searchEveryRow(*this, pool, rowCount, rowPoints_, rowPartners_,
-                       [&](size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners) {
-                           origin::searchSidesRow(dropViews_[a], lowerViews_, points, partners, memo, a);
-                       });
+        result = streamedEstimate_.run(
+            pool, rowCount, lowerViews_.size(),
+            [&](size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners, bool firstPass) {
+                origin::searchSidesRow(dropViews_[a], lowerViews_, points, partners, firstPass ? memo : nullptr, a);
+            },
+            progressOf);
     }
 
-    const origin::RowTotal total = origin::totalOf(rowPoints_, rowCount);
-    const int count = total.count;
-    if (count == 0) return;
-    countPairsMet(drops, *firstDrops, *partnerDrops, rowPartners_, rowCount);
-
-    const osg::Vec3f mean = origin::meanOf(total);
-    showEstimate(count, mean, origin::sampleDeviation(rowPoints_, rowCount, count, mean));
+    estimateSearchedTwice_ = result.searchedTwice;
+    if (result.count == 0) return;
+    countPairsMet(drops, *firstDrops, *partnerDrops, streamedEstimate_);
+    showEstimate(result.count, result.mean, result.deviation);
 }
 
 void Gorix::showEstimate(int count, const osg::Vec3f& mean, double deviation)

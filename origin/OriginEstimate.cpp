@@ -72,14 +72,17 @@ void searchSidesRow(const DropView& a, const std::vector<DropView>& lower, std::
     }
 }
 
+void addRow(RowTotal& total, const std::vector<osg::Vec3f>& points)
+{
+    for (const osg::Vec3f& point : points) total.sum += point;
+    total.count += static_cast<int>(points.size());
+}
+
 RowTotal totalOf(const PointRows& rows, size_t rowCount)
 {
     RowTotal total;
     total.sum.set(0.0f, 0.0f, 0.0f);
-    for (size_t row = 0; row < rowCount; ++row) {
-        for (const osg::Vec3f& point : rows[row]) total.sum += point;
-        total.count += static_cast<int>(rows[row].size());
-    }
+    for (size_t row = 0; row < rowCount; ++row) addRow(total, rows[row]);
     return total;
 }
 
@@ -89,19 +92,28 @@ osg::Vec3f meanOf(const RowTotal& total)
     return osg::Vec3f(total.sum.x() / n, total.sum.y() / n, total.sum.z() / n);
 }
 
+void addSquaredDistances(double& sum, const std::vector<osg::Vec3f>& points, const osg::Vec3f& mean)
+{
+    for (const osg::Vec3f& p : points) {
+        const float dx = p.x() - mean.x();
+        const float dy = p.y() - mean.y();
+        const float dz = p.z() - mean.z();
+        sum += static_cast<double>(dx * dx + dy * dy + dz * dz);
+    }
+}
+
+double deviationOf(double squaredSum, int count)
+{
+    if (count < 2) return 0.0;
+    return std::sqrt(squaredSum / static_cast<double>(count - 1));
+}
+
 double sampleDeviation(const PointRows& rows, size_t rowCount, int count, const osg::Vec3f& mean)
 {
     if (count < 2) return 0.0;
     double sum = 0.0;
-    for (size_t row = 0; row < rowCount; ++row) {
-        for (const osg::Vec3f& p : rows[row]) {
-            const float dx = p.x() - mean.x();
-            const float dy = p.y() - mean.y();
-            const float dz = p.z() - mean.z();
-            sum += static_cast<double>(dx * dx + dy * dy + dz * dz);
-        }
-    }
-    return std::sqrt(sum / static_cast<double>(count - 1));
+    for (size_t row = 0; row < rowCount; ++row) addSquaredDistances(sum, rows[row], mean);
+    return deviationOf(sum, count);
 }
 
 } // namespace origin

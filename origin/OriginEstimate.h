@@ -70,6 +70,10 @@ struct RowTotal {
 };
 RowTotal totalOf(const PointRows& rows, size_t rowCount);
 
+// Adds the points of one row to `total`, point by point in their order (the
+// step of totalOf for one row). No points leave it as it is.
+void addRow(RowTotal& total, const std::vector<osg::Vec3f>& points);
+
 // The mean of the points: each component of the sum divided by the count in
 // single precision. Not finite for no points.
 osg::Vec3f meanOf(const RowTotal& total);
@@ -78,5 +82,15 @@ osg::Vec3f meanOf(const RowTotal& total);
 // `rowCount` rows about `mean`: squared distances in single precision,
 // summed in double in row order. A single point, or none, has no spread: 0.
 double sampleDeviation(const PointRows& rows, size_t rowCount, int count, const osg::Vec3f& mean);
+
+// Adds to `sum` (m², double) the squared distance of every point of one row
+// from `mean`, each formed in single precision, in their order (the step of
+// sampleDeviation for one row). No points leave it as it is.
+void addSquaredDistances(double& sum, const std::vector<osg::Vec3f>& points, const osg::Vec3f& mean);
+
+// The sample standard deviation (m) of `count` points whose squared
+// distances from their mean add up to `squaredSum` (m²); 0 for fewer than
+// two points.
+double deviationOf(double squaredSum, int count);
 
 } // namespace origin

@@ -26,6 +26,7 @@ struct EstimateProgress {
     const Gorix* dataset = nullptr; // the dataset being estimated (still being built at its first estimate)
     size_t rowsDone = 0;            // rows of pairs searched so far
     size_t rows = 0;                // rows of pairs of the estimate
+    bool secondPass = false;        // the rows whose points did not fit in memory, searched again for the deviation
 };
 
 // Called on the host's thread, inside the estimate, now and then while the

@@ -40,8 +40,9 @@ void printEstimateProgressLine(const EstimateProgress& progress, std::FILE* out)
     const std::string file = progress.dataset ? progress.dataset->fileNameLabel->getName() : std::string("?");
     const double percent =
         progress.rows == 0 ? 100.0 : 100.0 * static_cast<double>(progress.rowsDone) / static_cast<double>(progress.rows);
-    std::fprintf(out, "origin estimate %s: %zu of %zu rows of pairs (%.0f %%)", file.c_str(), progress.rowsDone,
-                 progress.rows, percent);
+    const char* pass = progress.secondPass ? " (again, for the deviation)" : "";
+    std::fprintf(out, "origin estimate %s%s: %zu of %zu rows of pairs (%.0f %%)", file.c_str(), pass,
+                 progress.rowsDone, progress.rows, percent);
 }
 
 void printSearchProgressLine(const OriginSearchProgress& progress, std::FILE* out)

@@ -18,7 +18,8 @@ namespace headless {
 void printSearchProgressLine(const OriginSearchProgress& progress, std::FILE* out);
 
 // The line of a long origin estimate, without the leading carriage return:
-// "origin estimate FILE: K of N rows of pairs (P %)".
+// "origin estimate FILE: K of N rows of pairs (P %)"; for the rows searched
+// again, "origin estimate FILE (again, for the deviation): K of N rows ...".
 void printEstimateProgressLine(const EstimateProgress& progress, std::FILE* out);
 
 // Hooks the progress lines into the plug-in when `terminal` (standard error

@@ -73,6 +73,42 @@ TEST_P(EstimateProgressTest, CountsTheRowsOnTheHostThreadUpToAllOfThem)
     EXPECT_NE(large->originLabel->getLabel(), "origin:") << "the estimate found nothing to count";
 }
 
+TEST_P(EstimateProgressTest, RowsSearchedAgainReportAPassOfTheirOwnAfterTheFirst)
+{
+    plugin->workerPool = std::make_unique<WorkerPool>(GetParam());
+    plugin->allToAllButton->setState(false);
+    const size_t rows = kEstimateProgressRows + 200;
+    Gorix* large = datasetWithRows(static_cast<int>(rows));
+    large->estimatePointBudget = 0; // rows kept up to the first that met
+    Seen seen;
+    plugin->estimateProgressHook = keep;
+    plugin->estimateProgressContext = &seen;
+    large->computeOrigin();
+    plugin->estimateProgressHook = nullptr;
+
+    ASSERT_TRUE(large->estimateSearchedTwice()) << large->originLabel->getLabel();
+    EXPECT_FALSE(seen.offHostThread);
+    size_t firstPassEnd = 0;
+    size_t secondPassEnd = 0;
+    size_t secondPassRows = 0;
+    for (size_t k = 0; k < seen.reports.size(); ++k) {
+        const EstimateProgress& report = seen.reports[k];
+        if (!report.secondPass) {
+            EXPECT_EQ(secondPassEnd, 0u) << "a report of the first pass came after the second pass began";
+            EXPECT_EQ(report.rows, rows);
+            if (report.rowsDone == rows) firstPassEnd = k + 1;
+        } else {
+            if (secondPassRows == 0) secondPassRows = report.rows;
+            EXPECT_EQ(report.rows, secondPassRows);
+            EXPECT_LE(report.rows, rows) << "the second pass searches only the rows not kept";
+            EXPECT_LE(report.rowsDone, report.rows);
+            if (report.rowsDone == report.rows) secondPassEnd = k + 1;
+        }
+    }
+    EXPECT_GT(firstPassEnd, 0u) << "the first pass never reported all its rows";
+    EXPECT_EQ(secondPassEnd, seen.reports.size()) << "the second pass did not end the reports with all its rows";
+}
+
 INSTANTIATE_TEST_SUITE_P(Lanes, EstimateProgressTest, ::testing::Values(1, 4));
 
 } // namespace
