@@ -3,29 +3,39 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-size_t allocationCount = 0;
-size_t bytesAlive = 0;
-size_t bytesPeak = 0;
+// Atomic: the worker threads of the threaded figures allocate too.
+std::atomic<size_t> allocationCount{0};
+std::atomic<size_t> bytesAlive{0};
+std::atomic<size_t> bytesPeak{0};
+
+// Raises the peak to `alive` when it is below.
+void raisePeak(size_t alive)
+{
+    size_t peak = bytesPeak.load(std::memory_order_relaxed);
+    while (alive > peak && !bytesPeak.compare_exchange_weak(peak, alive, std::memory_order_relaxed)) {
+    }
+}
 
 void* countedAllocate(size_t size)
 {
     void* memory = std::malloc(size == 0 ? 1 : size);
     if (!memory) throw std::bad_alloc();
-    ++allocationCount;
-    bytesAlive += malloc_usable_size(memory);
-    if (bytesAlive > bytesPeak) bytesPeak = bytesAlive;
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    const size_t usable = malloc_usable_size(memory);
+    raisePeak(bytesAlive.fetch_add(usable, std::memory_order_relaxed) + usable);
     return memory;
 }
 
 void countedRelease(void* memory)
 {
     if (!memory) return;
-    bytesAlive -= malloc_usable_size(memory);
+    bytesAlive.fetch_sub(malloc_usable_size(memory), std::memory_order_relaxed);
     std::free(memory);
 }
 
@@ -33,10 +43,10 @@ void countedRelease(void* memory)
 
 namespace allocation {
 
-size_t count() { return allocationCount; }
-size_t liveBytes() { return bytesAlive; }
-size_t peakBytes() { return bytesPeak; }
-void resetPeak() { bytesPeak = bytesAlive; }
+size_t count() { return allocationCount.load(std::memory_order_relaxed); }
+size_t liveBytes() { return bytesAlive.load(std::memory_order_relaxed); }
+size_t peakBytes() { return bytesPeak.load(std::memory_order_relaxed); }
+void resetPeak() { bytesPeak.store(bytesAlive.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 
 } // namespace allocation
 

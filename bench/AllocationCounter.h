@@ -1,7 +1,7 @@
 // Counts what the process takes from the global operator new: the number of
 // allocations and the bytes alive, with their peak. The benchmark executable
-// replaces operator new and delete to feed it; the benchmarks are single
-// threaded, so the counts are plain integers.
+// replaces operator new and delete to feed it. The counts are atomic, as
+// worker threads allocate too; a peak is of the bytes alive in all threads.
 #pragma once
 
 #include <cstddef>

@@ -96,9 +96,12 @@ BENCHMARK(ReadStainFile)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The first origin estimate of a loaded file, all to all, on its own. Its
-// cost per pair holds for any size; at 10,000 stains it is 10^8 pairs, shown
-// by the counter at_10000_s (time per pair × 10^8).
+// The first origin estimate of a loaded file, all to all, on its own, and
+// the memory it takes beside the dataset (its peak above what was alive
+// before, per stain). Its cost per pair holds for any size up to the point
+// budget; the counter at_10000_s is the time per pair × 10^8, the pairs of
+// 10,000 stains. Past the budget the rows not kept are searched again
+// (searched_twice 1, kept_rows).
 void FirstOriginEstimate(benchmark::State& state)
 {
     bench::useLanes(state.range(2));
@@ -111,8 +114,12 @@ void FirstOriginEstimate(benchmark::State& state)
         bench::QuietStandardError quiet;
         readInto(*dataset, format, path);
     }
+    size_t peak = 0;
     for (auto _ : state) {
+        const size_t before = allocation::liveBytes();
+        allocation::resetPeak();
         dataset->computeOrigin();
+        peak = allocation::peakBytes() - before;
         benchmark::DoNotOptimize(dataset->origin);
     }
     const double drops = static_cast<double>(dataset->drops.size());
@@ -120,10 +127,55 @@ void FirstOriginEstimate(benchmark::State& state)
     state.counters["pairs"] = pairs;
     state.counters["per_pair"] = bench::timePerItem(pairs);
     state.counters["at_10000_s"] = bench::timePerItem(pairs / 1e8);
+    state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["B_per_stain"] = static_cast<double>(peak) / drops;
+    state.counters["searched_twice"] = dataset->estimateSearchedTwice() ? 1.0 : 0.0;
+}
+// NFIX at three sizes, so that the memory shows its growth; DXF at 1,000.
+void estimateSizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (int64_t lanes : bench::laneArguments()) {
+        for (int64_t stains : {1000, 5000, 10000}) benchmark->Args({stains, kNfix, lanes});
+        benchmark->Args({1000, kDxf, lanes});
+    }
 }
 BENCHMARK(FirstOriginEstimate)
     ->ArgNames({"stains", "format", "threads"})
-    ->ArgsProduct({{1000}, {kNfix, kDxf}, bench::laneArguments()})
+    ->Apply(estimateSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A user's load of a large NFIX file through the plug-in's registry: the
+// reader, every first trajectory, the first estimate all to all and the fit,
+// with the peak of the memory taken (above what was alive before) and its
+// bytes per stain.
+void LoadStainFile(benchmark::State& state)
+{
+    bench::useLanes(state.range(1));
+    const std::string& path = patternFile(static_cast<int>(state.range(0)), kNfix);
+    bench::setToggles({true, true, true});
+    bench::QuietStandardError quiet;
+    size_t peak = 0;
+    double drops = 0.0;
+    for (auto _ : state) {
+        const size_t before = allocation::liveBytes();
+        allocation::resetPeak();
+        {
+            const bench::LoadedDataset dataset(path);
+            peak = allocation::peakBytes() - before;
+            drops = static_cast<double>(dataset->drops.size());
+            benchmark::DoNotOptimize(dataset->origin);
+            state.PauseTiming(); // the unload is not the load's
+        }
+        state.ResumeTiming();
+    }
+    state.counters["drops"] = drops;
+    state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["B_per_stain"] = static_cast<double>(peak) / drops;
+}
+BENCHMARK(LoadStainFile)
+    ->ArgNames({"stains", "threads"})
+    ->ArgsProduct({{1000, 5000, 10000}, bench::laneArguments()})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -17,7 +17,10 @@ void StreamedEstimate::beginRun(int laneCount, size_t rowCount, size_t partnerCo
     total_ = RowTotal();
     total_.sum.set(0.0f, 0.0f, 0.0f);
     rowPairs_.assign(rowCount, 0);
+    // At most one point a pair: room for all the points that may be kept,
+    // taken at once, so that growing never holds two copies.
     kept_.clear();
+    kept_.reserve(std::min(pointBudget, rowCount * partnerCount));
     keptRows_ = 0;
     keeping_ = true;
 }
@@ -31,8 +34,6 @@ void StreamedEstimate::takeFirstPass(size_t row, const std::vector<osg::Vec3f>& 
         keeping_ = false;
         return;
     }
-    if (kept_.size() + points.size() > kept_.capacity())
-        kept_.reserve(std::min(pointBudget, std::max(kept_.size() + points.size(), 2 * kept_.capacity())));
     kept_.insert(kept_.end(), points.begin(), points.end());
     keptRows_ = row + 1;
 }
