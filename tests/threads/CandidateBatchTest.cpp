@@ -5,6 +5,7 @@
 // bit for bit.
 #include "origin/SearchProgress.h"
 #include "tests/support/PluginFixture.h"
+#include "tests/support/SameBits.h"
 #include "tools/stainsim/PatternSimulator.h"
 #include "tools/stainsim/StainFileWriter.h"
 
@@ -17,11 +18,7 @@
 
 namespace {
 
-template <class T>
-bool sameBits(const T& a, const T& b)
-{
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+using testsupport::sameBits;
 
 void keepProgress(const OriginSearchProgress& progress, void* context)
 {

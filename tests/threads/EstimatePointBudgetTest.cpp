@@ -5,6 +5,7 @@
 // format, both pairings, one and four lanes, with and without reuse of the
 // last estimate's searches.
 #include "tests/support/PluginFixture.h"
+#include "tests/support/EstimateDifferences.h"
 #include "tools/stainsim/PatternSimulator.h"
 #include "tools/stainsim/StainFileWriter.h"
 
@@ -27,19 +28,10 @@ struct BudgetCase {
     double keptShare;
 };
 
-template <class T>
-bool sameBits(const T& a, const T& b)
-{
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 // Every difference between the two datasets' estimates and fits, as text.
 std::string differences(const Gorix& onePass, const Gorix& twoPasses)
 {
-    std::string found;
-    if (!sameBits(onePass.origin, twoPasses.origin)) found += " origin";
-    if (!sameBits(onePass.standardDeviation, twoPasses.standardDeviation)) found += " standardDeviation";
-    if (onePass.originLabel->getLabel() != twoPasses.originLabel->getLabel()) found += " label";
+    std::string found = testsupport::estimateDifferences(onePass, twoPasses);
     if (onePass.fit.label->getLabel() != twoPasses.fit.label->getLabel()) found += " fit";
     for (size_t k = 0; k < onePass.drops.size(); ++k)
         if (onePass.drops[k]->pairsMet != twoPasses.drops[k]->pairsMet) found += " pairsMet of drop " + std::to_string(k);

@@ -4,6 +4,7 @@
 // after every one — origin, spread, label and every trajectory point — on one
 // thread and on four.
 #include "tests/support/PluginFixture.h"
+#include "tests/support/EstimateDifferences.h"
 #include "tools/stainsim/PatternSimulator.h"
 #include "tools/stainsim/StainFileWriter.h"
 
@@ -26,19 +27,10 @@ struct ReuseCase {
 
 void PrintTo(const ReuseCase& c, std::ostream* out) { *out << c.name; }
 
-template <class T>
-bool sameBits(const T& a, const T& b)
-{
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 // Every difference between the two datasets' results, as text.
 std::string differences(const Gorix& reusing, const Gorix& searching)
 {
-    std::string found;
-    if (!sameBits(reusing.origin, searching.origin)) found += " origin";
-    if (!sameBits(reusing.standardDeviation, searching.standardDeviation)) found += " standardDeviation";
-    if (reusing.originLabel->getLabel() != searching.originLabel->getLabel()) found += " label";
+    std::string found = testsupport::estimateDifferences(reusing, searching);
     for (size_t k = 0; k < reusing.drops.size(); ++k) {
         const osg::Vec3Array& a = *reusing.drops[k]->points;
         const osg::Vec3Array& b = *searching.drops[k]->points;
