@@ -35,8 +35,9 @@ void swingSlider(benchmark::State& state, const bench::LoadedDataset& dataset, v
 
 // Arguments: drops, format (0 NFIX, 1 DXF), threads, reuse of the last
 // estimate's pair searches (0/1). The slider swings between two lengths near
-// its default of 2 m. `reused`: the share of the pairs whose result the
-// last event took from the one before.
+// its default of 2 m. `reused`, `resumed`, `afresh`: the shares of the
+// pairs the last event searched whose result it took whole from the event
+// before, whose kept search it resumed, and that it searched from the start.
 void LengthSliderEvent(benchmark::State& state)
 {
     bench::useLanes(state.range(2));
@@ -45,8 +46,15 @@ void LengthSliderEvent(benchmark::State& state)
     dataset->reusePairSearches = state.range(3) != 0;
     const char* const lengths[2] = {"2.05", "2"};
     swingSlider(state, dataset, dataset->lengthSlider, lengths);
-    const double drops = static_cast<double>(dataset->drops.size());
-    state.counters["reused"] = static_cast<double>(dataset->reusedPairSearches()) / (drops * (drops - 1.0));
+    // Shares of the last event's searched pairs: taken whole, resumed where
+    // the trajectories changed, searched from their start cells.
+    const double searched = static_cast<double>(dataset->memoPairSearches());
+    if (searched == 0.0) return;
+    const double reused = static_cast<double>(dataset->reusedPairSearches());
+    const double resumed = static_cast<double>(dataset->resumedPairSearches());
+    state.counters["reused"] = reused / searched;
+    state.counters["resumed"] = resumed / searched;
+    state.counters["afresh"] = (searched - reused - resumed) / searched;
 }
 BENCHMARK(LengthSliderEvent)
     ->ArgNames({"drops", "dxf", "threads", "reuse"})

@@ -96,12 +96,16 @@ public:
     // The fitted region of origin beside the estimate: the fit, its label and its marker.
     OriginFitView fit;
     // Whether an estimate may take a pair's result from the last estimate
-    // when its seed and the part of both trajectories its search read are
-    // the same bit for bit (the results are the same either way; off, every
+    // when its start segments and the part of both trajectories its search
+    // read are the same bit for bit, or resume the kept search where the
+    // trajectories changed (the results are the same either way; off, every
     // pair is searched afresh).
     bool reusePairSearches = true;
-    // Pairs of the last estimate whose result was taken from the one before.
+    // Pairs of the last estimate (with reuse) whose result was taken whole
+    // from the one before, whose search was resumed, and that were searched.
     size_t reusedPairSearches() const { return pairSearchMemo_.reusedPairs(); }
+    size_t resumedPairSearches() const { return pairSearchMemo_.resumedPairs(); }
+    size_t memoPairSearches() const { return pairSearchMemo_.searchedPairs(); }
     // Intersection points an estimate keeps for its deviation (12 B each);
     // past them it searches the remaining rows again (the results are the
     // same either way).

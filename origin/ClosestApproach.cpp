@@ -187,39 +187,84 @@ uint32_t lastPointOfDescent(int lastCentre, const Segments& segments)
     return static_cast<uint32_t>(lastCentre + 2);
 }
 
-template <bool Track>
-float descend(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point, SearchFootprint* footprint)
-{
-    if (a.pointCount < 2 || b.pointCount < 2) {
-        if constexpr (Track) *footprint = {0, 0, SearchFootprint::kWholePath, SearchFootprint::kWholePath};
-        return -1.0f;
-    }
-
+// Where a descent stands: its centre, and the highest centre indices of the
+// walk that led there (the centre included).
+struct Walk {
     int i = 0;
     int j = 0;
-    startSegments(a, b, point, i, j);
-    [[maybe_unused]] const int startA = i;
-    [[maybe_unused]] const int startB = j;
+    int highestI = 0;
+    int highestJ = 0;
+};
 
+Walk walkAtStart(int startA, int startB) { return {startA, startB, startA, startB}; }
+
+// Moves the walk to neighbour `selected` (1 to 6) of its centre.
+void stepWalk(Walk& walk, int selected)
+{
+    walk.i += kStepI[selected];
+    walk.j += kStepJ[selected];
+    walk.highestI = std::max(walk.highestI, walk.i);
+    walk.highestJ = std::max(walk.highestJ, walk.j);
+}
+
+// Whether the neighbourhood of centre (i, j) is the same on trajectories
+// whose leading stableA and stableB points are unchanged: it reads points
+// i - 1 to i + 2 of a (j - 1 to j + 2 of b), and whether segment i + 1
+// (j + 1) exists depends on a's (b's) length unless point i + 2 (j + 2) is
+// among the unchanged ones.
+bool neighbourhoodIsStable(const Walk& walk, uint32_t stableA, uint32_t stableB)
+{
+    assert(walk.i >= 0 && walk.j >= 0 && "a descent's centres are cells of both trajectories");
+    return static_cast<uint32_t>(walk.i) + 2 < stableA && static_cast<uint32_t>(walk.j) + 2 < stableB;
+}
+
+// Follows the logged moves of `kept` from its start cell while the centre's
+// neighbourhood is stable (see neighbourhoodIsStable): the walk stops at the
+// first centre whose neighbourhood is not, or after the last logged move.
+// `followed`: the moves made.
+Walk followStableMoves(const SearchFootprint& kept, uint32_t stableA, uint32_t stableB, uint32_t& followed)
+{
+    Walk walk = walkAtStart(kept.startA, kept.startB);
+    const uint32_t logged = kept.moves.loggedMoves();
+    followed = 0;
+    while (followed < logged && neighbourhoodIsStable(walk, stableA, stableB)) {
+        stepWalk(walk, kept.moves.move(followed));
+        ++followed;
+    }
+    return walk;
+}
+
+// The descent from `walk`'s centre on two trajectories of at least two
+// points: the lowest cell reached by moving to the lowest neighbour while one
+// is lower than the centre. Tracked, its moves are appended to the
+// footprint's log and its last points set from the walk's highest centres.
+template <bool Track>
+float descendFrom(const TrajectoryView& a, const TrajectoryView& b, Walk walk, osg::Vec3f& point,
+                  SearchFootprint* footprint)
+{
+    int i = walk.i;
+    int j = walk.j;
     const Segments sa(a);
     const Segments sb(b);
     float values[kNeighbourCount];
     for (int n = 0; n < kNeighbourCount; ++n) values[n] = cellDistanceSquared(sa, sb, i + kStepI[n], j + kStepJ[n]);
 
     // Each move lowers the centre's value strictly, so the descent ends.
-    [[maybe_unused]] int highestI = i;
-    [[maybe_unused]] int highestJ = j;
     int selected = 0;
     for (;;) {
         selected = selectNeighbour(values);
         if (selected <= 0) break;
         moveCentre(selected, i, j, values, sa, sb);
         if constexpr (Track) {
-            highestI = std::max(highestI, i);
-            highestJ = std::max(highestJ, j);
+            walk.highestI = std::max(walk.highestI, i);
+            walk.highestJ = std::max(walk.highestJ, j);
+            footprint->moves.append(selected);
         }
     }
-    if constexpr (Track) *footprint = {startA, startB, lastPointOfDescent(highestI, sa), lastPointOfDescent(highestJ, sb)};
+    if constexpr (Track) {
+        footprint->lastPointA = lastPointOfDescent(walk.highestI, sa);
+        footprint->lastPointB = lastPointOfDescent(walk.highestJ, sb);
+    }
     if (selected < 0) return -1.0f;
 
     const osg::Vec3f& a0 = a.points[i];
@@ -231,6 +276,33 @@ float descend(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& poin
     return std::sqrt(values[0]);
 }
 
+// The footprint of a search about to start at (startA, startB): no moves yet.
+void startFootprint(SearchFootprint& footprint, int startA, int startB)
+{
+    footprint = SearchFootprint();
+    footprint.startA = startA;
+    footprint.startB = startB;
+}
+
+template <bool Track>
+float descend(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point, SearchFootprint* footprint)
+{
+    if (a.pointCount < 2 || b.pointCount < 2) {
+        if constexpr (Track) {
+            startFootprint(*footprint, 0, 0);
+            footprint->lastPointA = SearchFootprint::kWholePath;
+            footprint->lastPointB = SearchFootprint::kWholePath;
+        }
+        return -1.0f;
+    }
+
+    int i = 0;
+    int j = 0;
+    startSegments(a, b, point, i, j);
+    if constexpr (Track) startFootprint(*footprint, i, j);
+    return descendFrom<Track>(a, b, walkAtStart(i, j), point, footprint);
+}
+
 } // namespace
 
 float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point,
@@ -238,6 +310,29 @@ float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, o
 {
     if (footprint) return descend<true>(a, b, point, footprint);
     return descend<false>(a, b, point, nullptr);
+}
+
+float searchFromStart(const TrajectoryView& a, const TrajectoryView& b, int startA, int startB, osg::Vec3f& point,
+                      SearchFootprint& footprint)
+{
+    assert(a.pointCount >= 2 && b.pointCount >= 2 && "start segments exist only on trajectories of two points or more");
+    startFootprint(footprint, startA, startB);
+    return descendFrom<true>(a, b, walkAtStart(startA, startB), point, &footprint);
+}
+
+bool keptSearchHolds(const SearchFootprint& kept, uint32_t stableA, uint32_t stableB)
+{
+    return kept.lastPointA < stableA && kept.lastPointB < stableB;
+}
+
+float resumeSearch(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point, SearchFootprint& kept,
+                   uint32_t stableA, uint32_t stableB)
+{
+    assert(a.pointCount >= 2 && b.pointCount >= 2 && "a search is resumed only on trajectories of two points or more");
+    uint32_t followed = 0;
+    const Walk walk = followStableMoves(kept, stableA, stableB, followed);
+    kept.moves.truncate(followed);
+    return descendFrom<true>(a, b, walk, point, &kept);
 }
 
 } // namespace approach

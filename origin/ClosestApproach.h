@@ -2,6 +2,8 @@
 // the local descent over segment pairs.
 #pragma once
 
+#include "origin/DescentLog.h"
+
 #include <osg/Array>
 #include <osg/Vec3f>
 
@@ -85,18 +87,45 @@ float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, o
 // lookups gave, and the highest index of each trajectory's points that the
 // descent read or whose presence decided a cell. kWholePath: the search
 // depended on the whole array, its length included (a cell past the end, a
-// trajectory of fewer than two points).
+// trajectory of fewer than two points). The seed itself counts only through
+// the start segments (and as the point left unchanged when the search fails).
+// `moves`: the descent's walk from the start cell, for resumeSearch.
 struct SearchFootprint {
     static constexpr uint32_t kWholePath = 0xfffffffeu;
     int startA = 0;
     int startB = 0;
     uint32_t lastPointA = 0;
     uint32_t lastPointB = 0;
+    DescentLog moves;
 };
 
 // The start segments of a search from `point` on the two trajectories (each
 // of at least two points): the lookups of the reach |point - stain of a| in
 // each one's running sums.
 void startSegments(const TrajectoryView& a, const TrajectoryView& b, const osg::Vec3f& point, int& startA, int& startB);
+
+// trajectoryIntersection with its start segments already looked up (both
+// trajectories of at least two points): the descent from cell (startA,
+// startB), its footprint written afresh. `point` is only set on success.
+float searchFromStart(const TrajectoryView& a, const TrajectoryView& b, int startA, int startB, osg::Vec3f& point,
+                      SearchFootprint& footprint);
+
+// Whether a search with footprint `kept` gives the same result on
+// trajectories whose leading stableA and stableB points are the points it
+// was made on (0xffffffff: the whole trajectory, its length included) and
+// whose start segments are the kept ones.
+bool keptSearchHolds(const SearchFootprint& kept, uint32_t stableA, uint32_t stableB);
+
+// The search of footprint `kept` done again on trajectories a and b whose
+// start segments are the kept ones and whose leading stableA and stableB
+// points are the points it was made on (0xffffffff: all of them, their count
+// included), both of at least two points: the kept walk is followed up to its
+// first centre whose neighbourhood reads a point past a stable part or
+// depends on where a trajectory ends (or to the end of its log), and the
+// descent goes on from there. The same walk as a search from the start cell,
+// so the same distance and point bit for bit; `kept` becomes the new
+// search's footprint. `point` is only set on success.
+float resumeSearch(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point, SearchFootprint& kept,
+                   uint32_t stableA, uint32_t stableB);
 
 } // namespace approach

@@ -37,21 +37,6 @@ void keepCopy(std::vector<T>& kept, const T* now, size_t count, uint32_t stable,
 
 } // namespace
 
-bool PairSearchMemo::holds(const Entry& entry, const approach::TrajectoryView& a, const approach::TrajectoryView& b,
-                           uint32_t stableA, uint32_t stableB, const osg::Vec3f& seed)
-{
-    const approach::SearchFootprint& used = entry.footprint;
-    if (!entry.valid || !sameBits(entry.seed, seed) || !(used.lastPointA < stableA) || !(used.lastPointB < stableB))
-        return false;
-    // Both trajectories as before in every point the search read: one of
-    // fewer than two points then ended it before any lookup.
-    if (a.pointCount < 2 || b.pointCount < 2) return true;
-    int startA = 0;
-    int startB = 0;
-    approach::startSegments(a, b, seed, startA, startB);
-    return startA == used.startA && startB == used.startB;
-}
-
 void PairSearchMemo::compareWithSnapshot(size_t k, const approach::TrajectoryView& path, const void* id)
 {
     Snapshot& kept = snapshots_[k];
@@ -80,7 +65,7 @@ void PairSearchMemo::beginEstimate(const std::vector<approach::TrajectoryView>& 
     snapshots_.resize(paths.size());
     stablePoints_.resize(paths.size());
     pool.forEach(paths.size(), [&](size_t k, int) { compareWithSnapshot(k, paths[k], ids[k]); });
-    reusedPerRow_.assign(rowCount, 0);
+    rowCounts_.assign(rowCount, RowCounts());
 }
 
 float PairSearchMemo::search(size_t row, size_t column, osg::Vec3f& point)
@@ -88,23 +73,43 @@ float PairSearchMemo::search(size_t row, size_t column, osg::Vec3f& point)
     const size_t a = row;
     const size_t b = pairing_ == 1 ? column : rows_ + column;
     Entry& entry = entries_[row * columns_ + column];
+    RowCounts& counts = rowCounts_[row];
     const approach::TrajectoryView& pathA = (*paths_)[a];
     const approach::TrajectoryView& pathB = (*paths_)[b];
-    if (holds(entry, pathA, pathB, stablePoints_[a], stablePoints_[b], point)) {
-        ++reusedPerRow_[row];
-        point = entry.point;
+    ++counts.searched;
+    if (pathA.pointCount < 2 || pathB.pointCount < 2) {
+        // Nothing to look up: the search ends before its first cell.
+        entry.valid = true;
+        entry.distance = approach::trajectoryIntersection(pathA, pathB, point, &entry.footprint);
         return entry.distance;
     }
-    entry.seed = point;
-    entry.distance = approach::trajectoryIntersection(pathA, pathB, point, &entry.footprint);
-    entry.point = point;
+
+    int startA = 0;
+    int startB = 0;
+    approach::startSegments(pathA, pathB, point, startA, startB);
+    const uint32_t stableA = stablePoints_[a];
+    const uint32_t stableB = stablePoints_[b];
+    const approach::SearchFootprint& kept = entry.footprint;
+    const bool sameStart = entry.valid && kept.startA == startA && kept.startB == startB;
     entry.valid = true;
+    if (sameStart && approach::keptSearchHolds(kept, stableA, stableB)) {
+        ++counts.reused;
+        if (!(entry.distance < 0.0f)) point = entry.point;
+        return entry.distance;
+    }
+    if (sameStart) {
+        ++counts.resumed;
+        entry.distance = approach::resumeSearch(pathA, pathB, point, entry.footprint, stableA, stableB);
+    } else {
+        entry.distance = approach::searchFromStart(pathA, pathB, startA, startB, point, entry.footprint);
+    }
+    entry.point = point;
     return entry.distance;
 }
 
-size_t PairSearchMemo::reusedPairs() const
+size_t PairSearchMemo::total(size_t RowCounts::*count) const
 {
-    size_t total = 0;
-    for (size_t count : reusedPerRow_) total += count;
-    return total;
+    size_t sum = 0;
+    for (const RowCounts& counts : rowCounts_) sum += counts.*count;
+    return sum;
 }

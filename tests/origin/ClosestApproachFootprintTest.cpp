@@ -1,14 +1,18 @@
 // The footprint of a closest-approach search is all it depends on: a search
 // from the same seed on trajectories changed only past the footprint's last
 // points — cut short, lengthened, bent — that starts at the same segments
-// gives the same distance and the same point, bit for bit.
+// gives the same distance and the same point, bit for bit. And a kept search
+// resumed on trajectories changed anywhere past their first points gives
+// what a search from the start gives, footprint included.
 #include "origin/ClosestApproach.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -105,6 +109,128 @@ TEST(ClosestApproachFootprint, ChangesPastItLeaveTheResultBitForBit)
         }
     }
     EXPECT_GT(compared, 3000) << "too few changes kept the start segments to test anything";
+}
+
+template <class T>
+bool sameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The leading points of `after` that are those of `before`; 0xffffffff when
+// all are and the counts agree (as the pair-search memo counts them).
+uint32_t stablePoints(const Path& before, const Path& after)
+{
+    const size_t common = std::min(before.points.size(), after.points.size());
+    size_t k = 0;
+    while (k < common && sameBits(before.points[k], after.points[k])) ++k;
+    if (k == common && before.points.size() == after.points.size()) return 0xffffffffu;
+    return static_cast<uint32_t>(k);
+}
+
+// Whether two footprints say the same, the logs' words included.
+bool sameFootprint(const approach::SearchFootprint& a, const approach::SearchFootprint& b)
+{
+    return a.startA == b.startA && a.startB == b.startB && a.lastPointA == b.lastPointA &&
+           a.lastPointB == b.lastPointB && a.moves.moveCount == b.moves.moveCount &&
+           std::memcmp(a.moves.words, b.moves.words, sizeof a.moves.words) == 0;
+}
+
+// The trajectory changes of the length slider and beyond: the end moved
+// (cut inside the walk, cut near its far end, lengthened) or every point
+// after a random one moved.
+enum class Change { CutInsideWalk, CutNearWalkEnd, Lengthened, BentAfterRandomPoint };
+
+Path changed(std::mt19937& random, const Path& path, uint32_t walkEnd, Change change)
+{
+    const uint32_t last = static_cast<uint32_t>(path.points.size()) - 1;
+    const uint32_t reach = std::min(walkEnd, last);
+    switch (change) {
+    case Change::CutInsideWalk:
+        return changedAfter(random, path, std::uniform_int_distribution<uint32_t>(1, std::max(1u, reach))(random), 0);
+    case Change::CutNearWalkEnd:
+        return changedAfter(random, path, reach > 3 ? reach - std::uniform_int_distribution<uint32_t>(0, 3)(random) : 1, 0);
+    case Change::Lengthened: return changedAfter(random, path, last, 1);
+    case Change::BentAfterRandomPoint:
+        return changedAfter(random, path, std::uniform_int_distribution<uint32_t>(1, last)(random), 2);
+    }
+    return path;
+}
+
+TEST(ClosestApproachResume, ResumedSearchIsTheSearchFromTheStartBitForBit)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> spread(-0.3f, 0.3f);
+    const Change changes[] = {Change::CutInsideWalk, Change::CutNearWalkEnd, Change::Lengthened,
+                              Change::BentAfterRandomPoint};
+    int resumedInsideWalk = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        // Short flights, so that many descents run into a trajectory's end.
+        const int count = std::uniform_int_distribution<int>(8, 120)(random);
+        const Path a = bentFlight(random, {0.0f, spread(random), 1.0f}, {0.02f, 0.005f * spread(random), 0.01f}, count);
+        const Path b = bentFlight(random, {0.0f, 0.6f + spread(random), 1.1f}, {0.02f, -0.01f, 0.008f}, 120);
+        // Seeds anywhere along the flights: long descents from far-off start cells.
+        const osg::Vec3f seed(std::uniform_real_distribution<float>(0.2f, 2.4f)(random), 0.3f + spread(random),
+                              1.5f + spread(random));
+        osg::Vec3f keptPoint = seed;
+        approach::SearchFootprint kept;
+        approach::trajectoryIntersection(a.view(), b.view(), keptPoint, &kept);
+
+        const Change change = changes[trial % 4];
+        const bool changeA = (trial / 4) % 2 == 0;
+        const uint32_t walkEnd = changeA ? kept.lastPointA : kept.lastPointB;
+        const Path newA = changeA ? changed(random, a, walkEnd, change) : a;
+        const Path newB = changeA ? b : changed(random, b, walkEnd, change);
+        if (newA.points.size() < 2 || newB.points.size() < 2) continue;
+        int startA = 0;
+        int startB = 0;
+        approach::startSegments(newA.view(), newB.view(), seed, startA, startB);
+        if (startA != kept.startA || startB != kept.startB) continue;
+
+        osg::Vec3f fresh = seed;
+        approach::SearchFootprint freshFootprint;
+        const float freshDistance = approach::trajectoryIntersection(newA.view(), newB.view(), fresh, &freshFootprint);
+        // A seed that differs from the kept one resumes as well: only the start segments count.
+        osg::Vec3f resumed = seed + osg::Vec3f(0.0f, 0.0f, 1e-6f);
+        const osg::Vec3f resumedSeed = resumed;
+        approach::SearchFootprint footprint = kept;
+        const uint32_t stableA = stablePoints(a, newA);
+        const uint32_t stableB = stablePoints(b, newB);
+        const float resumedDistance = approach::resumeSearch(newA.view(), newB.view(), resumed, footprint, stableA, stableB);
+
+        const std::string where = "trial " + std::to_string(trial) + " change " + std::to_string(trial % 4);
+        ASSERT_TRUE(sameBits(resumedDistance, freshDistance)) << where;
+        ASSERT_TRUE(sameBits(resumed, freshDistance < 0.0f ? resumedSeed : fresh)) << where;
+        ASSERT_TRUE(sameFootprint(footprint, freshFootprint)) << where;
+        if (!approach::keptSearchHolds(kept, stableA, stableB) && kept.moves.moveCount > 0) ++resumedInsideWalk;
+        if (approach::keptSearchHolds(kept, stableA, stableB)) {
+            ASSERT_TRUE(sameBits(keptPoint, resumed)) << where << ": a kept result that holds is the result";
+        }
+    }
+    EXPECT_GT(resumedInsideWalk, 300) << "too few changes inside a walk to test the resumed search";
+}
+
+// A log cut after any move and then extended is the log of the extended walk.
+TEST(DescentLog, CutAndExtendedIsTheLogOfTheWalk)
+{
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> neighbour(1, 6);
+    std::vector<int> walk(approach::DescentLog::kCapacity + 10);
+    for (int& move : walk) move = neighbour(random);
+    approach::DescentLog whole;
+    for (int move : walk) whole.append(move);
+    ASSERT_EQ(whole.moveCount, walk.size());
+    ASSERT_EQ(whole.loggedMoves(), approach::DescentLog::kCapacity);
+    for (uint32_t k = 0; k < whole.loggedMoves(); ++k) ASSERT_EQ(whole.move(k), walk[k]) << "move " << k;
+
+    for (uint32_t cut = 0; cut <= approach::DescentLog::kCapacity; ++cut) {
+        approach::DescentLog log = whole;
+        log.truncate(cut);
+        ASSERT_EQ(log.moveCount, cut);
+        for (size_t k = cut; k < walk.size(); ++k) log.append(walk[k]);
+        ASSERT_EQ(log.moveCount, whole.moveCount) << "cut after " << cut;
+        ASSERT_EQ(std::memcmp(log.words, whole.words, sizeof log.words), 0) << "cut after " << cut;
+    }
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Reusing pair-search results across events changes nothing: two datasets of
-// the same pattern, one reusing and one searching every pair afresh, take the
-// same random sequence of panel and global events and agree bit for bit
-// after every one — origin, spread, label and every trajectory point — on one
-// thread and on four.
+// the same pattern, one reusing (whole results, and searches resumed where a
+// trajectory got longer or shorter) and one searching every pair afresh,
+// take the same random sequence of panel and global events and agree bit for
+// bit after every one — origin, spread, label and every trajectory point — on
+// one thread and on four.
 #include "tests/support/PluginFixture.h"
 #include "tests/support/EstimateDifferences.h"
 #include "tools/stainsim/PatternSimulator.h"
@@ -61,9 +62,10 @@ protected:
         };
         const bool kappa = reusing.velocitySliderCarriesKappa;
         switch (std::uniform_int_distribution<int>(0, 11)(random)) {
-        case 0: case 1: case 2: // the slider an analyst drags most, often back and forth
+        case 0: case 1: case 2: // the slider an analyst drags most, often back and forth; short
+                                // lengths end trajectories inside the descents
             onPanels([](Gorix& g) { return g.lengthSlider; },
-                     pick({"1.2", "1.8", "2", "2.05", "2.1", "3"}));
+                     pick({"0.6", "1", "1.2", "1.8", "2", "2.05", "2.1", "3"}));
             return;
         case 3:
             onPanels([](Gorix& g) { return g.velocitySlider; },
@@ -106,6 +108,7 @@ TEST_P(PairSearchReuse, RandomEventSequencesGiveTheSameBitsWithAndWithoutReuse)
 
     std::mt19937 random(c.seed);
     size_t reused = 0;
+    size_t resumed = 0;
     std::string history;
     for (int event = 0; event < 80; ++event) {
         std::string what;
@@ -120,11 +123,13 @@ TEST_P(PairSearchReuse, RandomEventSequencesGiveTheSameBitsWithAndWithoutReuse)
         if (HasFatalFailure()) return;
         history += " " + what;
         reused += reusing->reusedPairSearches();
+        resumed += reusing->resumedPairSearches();
         const std::string found = differences(*reusing, *searching);
         ASSERT_TRUE(found.empty()) << "after event " << event << " (" << what << "):" << found << "\nevents:" << history;
         ASSERT_EQ(searching->reusedPairSearches(), 0u);
     }
     EXPECT_GT(reused, 0u) << "no event reused a pair: the sequence tests nothing";
+    EXPECT_GT(resumed, 0u) << "no event resumed a search: the sequence tests no resumed walk";
 }
 
 const ReuseCase kCases[] = {
