@@ -326,12 +326,11 @@ bool keptSearchHolds(const SearchFootprint& kept, uint32_t stableA, uint32_t sta
 }
 
 float resumeSearch(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point, SearchFootprint& kept,
-                   uint32_t stableA, uint32_t stableB)
+                   uint32_t stableA, uint32_t stableB, uint32_t& movesTakenOver)
 {
     assert(a.pointCount >= 2 && b.pointCount >= 2 && "a search is resumed only on trajectories of two points or more");
-    uint32_t followed = 0;
-    const Walk walk = followStableMoves(kept, stableA, stableB, followed);
-    kept.moves.truncate(followed);
+    const Walk walk = followStableMoves(kept, stableA, stableB, movesTakenOver);
+    kept.moves.truncate(movesTakenOver);
     return descendFrom<true>(a, b, walk, point, &kept);
 }
 

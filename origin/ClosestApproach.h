@@ -124,8 +124,9 @@ bool keptSearchHolds(const SearchFootprint& kept, uint32_t stableA, uint32_t sta
 // depends on where a trajectory ends (or to the end of its log), and the
 // descent goes on from there. The same walk as a search from the start cell,
 // so the same distance and point bit for bit; `kept` becomes the new
-// search's footprint. `point` is only set on success.
+// search's footprint. `point` is only set on success. `movesTakenOver`: the
+// kept moves followed (0: the search started afresh at its start cell).
 float resumeSearch(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point, SearchFootprint& kept,
-                   uint32_t stableA, uint32_t stableB);
+                   uint32_t stableA, uint32_t stableB, uint32_t& movesTakenOver);
 
 } // namespace approach

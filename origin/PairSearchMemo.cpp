@@ -98,8 +98,9 @@ float PairSearchMemo::search(size_t row, size_t column, osg::Vec3f& point)
         return entry.distance;
     }
     if (sameStart) {
-        ++counts.resumed;
-        entry.distance = approach::resumeSearch(pathA, pathB, point, entry.footprint, stableA, stableB);
+        uint32_t movesTakenOver = 0;
+        entry.distance = approach::resumeSearch(pathA, pathB, point, entry.footprint, stableA, stableB, movesTakenOver);
+        if (movesTakenOver > 0) ++counts.resumed;
     } else {
         entry.distance = approach::searchFromStart(pathA, pathB, startA, startB, point, entry.footprint);
     }

@@ -164,7 +164,7 @@ TEST(ClosestApproachResume, ResumedSearchIsTheSearchFromTheStartBitForBit)
     const Change changes[] = {Change::CutInsideWalk, Change::CutNearWalkEnd, Change::Lengthened,
                               Change::BentAfterRandomPoint};
     int resumedInsideWalk = 0;
-    for (int trial = 0; trial < 3000; ++trial) {
+    for (int trial = 0; trial < 12000; ++trial) {
         // Short flights, so that many descents run into a trajectory's end.
         const int count = std::uniform_int_distribution<int>(8, 120)(random);
         const Path a = bentFlight(random, {0.0f, spread(random), 1.0f}, {0.02f, 0.005f * spread(random), 0.01f}, count);
@@ -196,18 +196,21 @@ TEST(ClosestApproachResume, ResumedSearchIsTheSearchFromTheStartBitForBit)
         approach::SearchFootprint footprint = kept;
         const uint32_t stableA = stablePoints(a, newA);
         const uint32_t stableB = stablePoints(b, newB);
-        const float resumedDistance = approach::resumeSearch(newA.view(), newB.view(), resumed, footprint, stableA, stableB);
+        uint32_t movesTakenOver = 0;
+        const float resumedDistance =
+            approach::resumeSearch(newA.view(), newB.view(), resumed, footprint, stableA, stableB, movesTakenOver);
 
         const std::string where = "trial " + std::to_string(trial) + " change " + std::to_string(trial % 4);
         ASSERT_TRUE(sameBits(resumedDistance, freshDistance)) << where;
         ASSERT_TRUE(sameBits(resumed, freshDistance < 0.0f ? resumedSeed : fresh)) << where;
         ASSERT_TRUE(sameFootprint(footprint, freshFootprint)) << where;
-        if (!approach::keptSearchHolds(kept, stableA, stableB) && kept.moves.moveCount > 0) ++resumedInsideWalk;
+        ASSERT_LE(movesTakenOver, std::min(kept.moves.moveCount, freshFootprint.moves.moveCount)) << where;
+        if (!approach::keptSearchHolds(kept, stableA, stableB) && movesTakenOver > 0) ++resumedInsideWalk;
         if (approach::keptSearchHolds(kept, stableA, stableB)) {
             ASSERT_TRUE(sameBits(keptPoint, resumed)) << where << ": a kept result that holds is the result";
         }
     }
-    EXPECT_GT(resumedInsideWalk, 300) << "too few changes inside a walk to test the resumed search";
+    EXPECT_GT(resumedInsideWalk, 400) << "too few changes inside a walk to test the resumed search";
 }
 
 // A log cut after any move and then extended is the log of the extended walk.
