@@ -8,35 +8,24 @@
 namespace flight {
 namespace {
 
-// One velocity step back in time over dt (s): drag adds speed along the
-// velocity, gravity pulls along -z.
-void stepVelocity(osg::Vec3f& v, float dt, bool airResistance, double diameter, double density)
+// One velocity step back in time over dt (s) under gravity and drag: the
+// drag adds speed along the velocity at `dragRate` (1/s, see dragRateOver),
+// gravity pulls along -z.
+void stepWithDrag(osg::Vec3f& v, float dt, float dragRate)
 {
-    if (!airResistance) {
-        v.z() += -kGravity * dt;
-        return;
-    }
-    const float k = dragRate(v.length(), diameter, density);
-    v.x() += k * v.x() * dt;
-    v.y() += k * v.y() * dt;
-    v.z() += (k * v.z() - kGravity) * dt;
+    v.x() += dragRate * v.x() * dt;
+    v.y() += dragRate * v.y() * dt;
+    v.z() += (dragRate * v.z() - kGravity) * dt;
 }
 
-// Caps v at the break-up speed; true when it was at or above it.
-bool capAtBreakUpSpeed(osg::Vec3f& v, double breakUpSpeed)
-{
-    if (!(v.length() >= breakUpSpeed)) return false;
-    v.normalize();
-    v *= static_cast<float>(breakUpSpeed);
-    return true;
-}
+// One velocity step back in time over dt (s) under gravity alone.
+void stepWithoutDrag(osg::Vec3f& v, float dt) { v.z() += -kGravity * dt; }
 
 // What stays the same over the steps of one trace.
 struct Steps {
     float dt = 0.0f;            // s
     bool airResistance = true;
-    double diameter = 0.0;      // m
-    double density = 0.0;       // kg/m³
+    double dragDivisor = 0.0;   // kg/m², 4 D ρ (see dragDivisor)
     double breakUpSpeed = 0.0;  // m/s
     float floorHeight = 0.0f;   // m
     float lengthLimit = 0.0f;   // m
@@ -49,15 +38,30 @@ struct Steps {
 // colour, its velocity (while `record`) and the running path length of the
 // stored points (segment by segment in order, as the closest-approach search
 // walks them).
+//
+// The speed that caps a step is the speed the next step's drag rate is
+// formed from (the velocity is the same unless the cap rescaled it), so one
+// square root serves both.
 void flyBack(const Steps& steps, osg::Vec3f p, osg::Vec3f v, bool record, osg::Vec3Array& points,
              osg::Vec4Array& colors, osg::Vec3Array& velocities, std::vector<float>& pathSums)
 {
     float travelled = 0.0f;
     float pathSum = 0.0f;
+    float speed = v.length(); // m/s, of v as it stands
     for (size_t count = points.size(); count < kMaxTrajectoryPoints; ++count) {
         if (p.z() < steps.floorHeight) break;
-        stepVelocity(v, steps.dt, steps.airResistance, steps.diameter, steps.density);
-        colors.push_back(capAtBreakUpSpeed(v, steps.breakUpSpeed) ? kBreakUpColor : steps.lineColor);
+        if (steps.airResistance)
+            stepWithDrag(v, steps.dt, dragRateOver(speed, steps.dragDivisor));
+        else
+            stepWithoutDrag(v, steps.dt);
+        speed = v.length();
+        const bool breaksUp = speed >= steps.breakUpSpeed;
+        if (breaksUp) {
+            v.normalize();
+            v *= static_cast<float>(steps.breakUpSpeed);
+            speed = v.length();
+        }
+        colors.push_back(breaksUp ? kBreakUpColor : steps.lineColor);
         const osg::Vec3f step = v * steps.dt;
         const osg::Vec3f previous = p;
         p += step;
@@ -92,8 +96,7 @@ bool traceBack(const TraceStart& start, osg::Vec3Array& points, osg::Vec4Array& 
     Steps steps;
     steps.dt = dt;
     steps.airResistance = start.airResistance;
-    steps.diameter = start.diameter;
-    steps.density = start.density;
+    steps.dragDivisor = dragDivisor(start.diameter, start.density);
     steps.breakUpSpeed = breakUp;
     steps.floorHeight = start.floorHeight;
     steps.lengthLimit = start.lengthLimit;

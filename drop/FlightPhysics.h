@@ -20,12 +20,26 @@ inline double breakUpSpeed(double surfaceTension, double diameter)
     return std::sqrt(kCriticalWeber / ((kAirDensity / surfaceTension) * diameter));
 }
 
-// Drag deceleration per unit speed (1/s) of a drop flying at `speed` (m/s):
-// speed × 3 × 0.48 × 1.292 / (4 D ρ), formed in double precision and kept in
-// single. The drag deceleration is this times the speed.
+// The divisor of the drag rate of a drop of `diameter` (m) and `density`
+// (kg/m³): 4 D ρ (kg/m²), the same for every step of a flight. Zero for a
+// zero diameter or density (the drag rate is then infinite or not a number).
+inline double dragDivisor(double diameter, double density) { return diameter * 4.0 * density; }
+
+// Drag deceleration per unit speed (1/s) at `speed` (m/s) for the divisor
+// dragDivisor(D, ρ): speed × 3 × 0.48 × 1.292 / (4 D ρ), formed in double
+// precision (a true division) and kept in single.
+inline float dragRateOver(float speed, double divisor)
+{
+    return static_cast<float>(static_cast<double>(speed) * kDragFactor / divisor);
+}
+
+// Drag deceleration per unit speed (1/s) of a drop of `diameter` (m) and
+// `density` (kg/m³) flying at `speed` (m/s); dragRateOver with the divisor
+// formed on the spot, the same bits. The drag deceleration is this times the
+// speed.
 inline float dragRate(float speed, double diameter, double density)
 {
-    return static_cast<float>(static_cast<double>(speed) * kDragFactor / (diameter * 4.0 * density));
+    return dragRateOver(speed, dragDivisor(diameter, density));
 }
 
 } // namespace flight
