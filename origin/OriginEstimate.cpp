@@ -1,5 +1,7 @@
 #include "origin/OriginEstimate.h"
 
+#include "origin/CosineBound.h"
+
 #include <osg/Math>
 
 #include <cmath>
@@ -49,11 +51,12 @@ void searchAllToAllRow(const std::vector<DropView>& drops, const std::vector<osg
                        PairSearchMemo* memo)
 {
     const osg::Vec3f& uA = unitDirections[a];
+    const float bound = cosineBoundForRows(threshold);
     for (size_t b = 0; b < drops.size(); ++b) {
         if (a == b) continue;
         const osg::Vec3f& uB = unitDirections[b];
         const float cosine = uA * uB;
-        if (!(std::acos(cosine) > threshold)) {
+        if (!angleAbove(cosine, bound)) {
             if (memo) memo->skip(a, b);
             continue;
         }
