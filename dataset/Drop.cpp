@@ -152,13 +152,25 @@ void Drop::showTrajectory(const TrajectoryControls& controls)
 {
     if (leftWithoutTrajectory(controls)) {
         drawArrays->setCount(0);
-        attachArrays();
+        showArrays();
         return;
     }
     drawArrays->setCount(static_cast<GLsizei>(points->size()));
     points->dirty();
     pointColors->dirty();
-    attachArrays();
+    showArrays();
+}
+
+void Drop::showArrays()
+{
+    // The arrays are refilled in place: once attached, the geometry needs only
+    // to drop what it drew from them and its bound.
+    if (geometry->getVertexArray() != points || geometry->getColorArray() != pointColors) {
+        attachArrays();
+        return;
+    }
+    geometry->dirtyGLObjects();
+    geometry->dirtyBound();
 }
 
 void Drop::solveImpactSpeed()

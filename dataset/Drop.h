@@ -129,6 +129,9 @@ public:
 
 private:
     void attachArrays();
+    // Tells the geometry that the arrays changed, attaching them first when
+    // they are not yet its arrays.
+    void showArrays();
     // An upward flight while "Ignore upward" is on: no trajectory at all.
     bool leftWithoutTrajectory(const TrajectoryControls& controls) const;
 
