@@ -159,7 +159,10 @@ void Gorix::tryCandidatesSideBySide(float candidate, int& candidateNumber, doubl
     std::vector<Lane> lanes(static_cast<size_t>(pool.laneCount()));
     for (Lane& lane : lanes) lane.prepare(dropCount);
 
-    const size_t batchSize = 2 * lanes.size();
+    // Eight candidates a lane between two looks at the outcomes: a lane that
+    // waits for a core delays the batch's end by one candidate at most, while
+    // the host still hears of every candidate within a fraction of a second.
+    const size_t batchSize = 8 * lanes.size();
     std::vector<float> speeds;
     std::vector<osg::Vec3f> velocities; // candidate by candidate, in pairing order
     std::vector<Outcome> outcomes(batchSize);
