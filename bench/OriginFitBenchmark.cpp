@@ -1,5 +1,6 @@
 // The fitted region of origin: a cold fit of a freshly loaded dataset, and
-// the warm refit that follows a move of the length or the speed slider.
+// the refit that follows a move of the length or the speed slider: kept as
+// it was when nothing it depended on changed, else warm from the last fit.
 #include "bench/BenchCounters.h"
 #include "bench/BenchEnvironment.h"
 #include "bench/BenchFormats.h"
@@ -45,13 +46,16 @@ BENCHMARK(ColdFit)
 
 // Moves `slider` between two values with the origin computation off (so that
 // the event recomputes the trajectories only), runs the estimate, then times
-// the dataset's refit, warm from its fit at the other value.
-void refitAfterSwings(benchmark::State& state, const bench::LoadedDataset& dataset, velmora::mvTUIFloatSlider* slider,
+// the dataset's refit, warm from its fit at the other value (the fit's
+// drops built from the dataset included). `kept`: the share of the refits
+// that kept the last fit because nothing it depended on changed.
+void refitAfterSwings(benchmark::State& state, const bench::LoadedDataset& dataset, velmora::mvTUIElement* slider,
                       const char* const (&values)[2])
 {
     bench::QuietStandardError quiet; // the origin and fit lines of every event
     int next = 0;
     int iterations = 0;
+    double kept = 0.0;
     for (auto _ : state) {
         bench::setToggles({true, true, false});
         if (!velmora::deliverValueChange(slider, values[next])) {
@@ -64,26 +68,33 @@ void refitAfterSwings(benchmark::State& state, const bench::LoadedDataset& datas
         dataset->fitOrigin();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         iterations = dataset->fit.result.iterations;
+        if (dataset->fit.result.kept) kept += 1.0;
         benchmark::DoNotOptimize(dataset->fit.result.position);
     }
     bench::setToggles({true, true, true});
+    state.counters["kept"] = bench::perIteration(kept);
     state.counters["lmSteps"] = iterations;
     state.counters["frames"] = bench::framesPerIteration();
 }
 
-// Arguments: drops, format, threads. The length slider swings between 2.05
-// and 2 m.
+// Arguments: drops, format, threads, keep (1: a fit that nothing changed is
+// kept, as the plug-in does; 0: it is computed again from its own start).
+// The length slider swings between 2.05 and 2 m, beyond every path the fit
+// traces; but the event normalises and scales every drop's single-precision
+// velocity again, which moves some of them by their last bit, so that the
+// fit's drops change and it runs.
 void WarmFitAfterLengthSlider(benchmark::State& state)
 {
     bench::useLanes(state.range(2));
     const bench::LoadedDataset dataset = bench::loadOneWallPattern(
         static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
+    dataset->keepUnchangedFit = state.range(3) != 0;
     const char* const lengths[2] = {"2.05", "2"};
     refitAfterSwings(state, dataset, dataset->lengthSlider, lengths);
 }
 BENCHMARK(WarmFitAfterLengthSlider)
-    ->ArgNames({"drops", "dxf", "threads"})
-    ->ArgsProduct({{100}, {0, 1}, bench::laneArguments()})
+    ->ArgNames({"drops", "dxf", "threads", "keep"})
+    ->ArgsProduct({{100}, {0, 1}, bench::laneArguments(), {1, 0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -99,6 +110,31 @@ void WarmFitAfterSpeedSlider(benchmark::State& state)
     const char* const kappas[2] = {"0.152", "0.15"};
     refitAfterSwings(state, dataset, dataset->velocitySlider, kappa ? kappas : speeds);
 }
+// Arguments: drops, format, threads, keep (as WarmFitAfterLengthSlider). The
+// pairing angle swings between 20 and 25 degrees: the estimate changes, the
+// drops do not, and a warm fit does not start from the estimate, so the fit
+// is kept (keep 1) or computed again from its own start (keep 0).
+void RefitAfterAngleChange(benchmark::State& state)
+{
+    bench::useLanes(state.range(2));
+    const bench::LoadedDataset dataset = bench::loadOneWallPattern(
+        static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
+    dataset->keepUnchangedFit = state.range(3) != 0;
+    const char* const angles[2] = {"20", "25"};
+    // One change first, so that the fit after loading (cold, from the estimate) is replaced by a warm one.
+    velmora::deliverValueChange(bench::plugin().angleEdit, "25");
+    refitAfterSwings(state, dataset, bench::plugin().angleEdit, angles);
+    velmora::deliverValueChange(bench::plugin().angleEdit, "20");
+}
+// A kept fit takes microseconds, its event's estimate milliseconds: a fixed
+// count of events, so that the run does not swing the angle for minutes.
+BENCHMARK(RefitAfterAngleChange)
+    ->ArgNames({"drops", "dxf", "threads", "keep"})
+    ->ArgsProduct({{100}, {0, 1}, bench::laneArguments(), {1, 0}})
+    ->UseManualTime()
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(WarmFitAfterSpeedSlider)
     ->ArgNames({"drops", "dxf", "threads"})
     ->ArgsProduct({{100}, {0, 1}, bench::laneArguments()})

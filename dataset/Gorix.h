@@ -56,6 +56,7 @@ public:
     void updateAllTrajectories();
     // Fits the region of origin to the drops as they stand, from the previous
     // fit when there is one, and shows and reports it (dataset/GorixFit.cpp).
+    // Does nothing while `runsOriginFit` is off.
     void fitOrigin();
     // fitOrigin() while the plug-in's "Origin Computation Type" is on.
     void fitOriginIfEnabled();
@@ -101,6 +102,14 @@ public:
     // trajectories changed (the results are the same either way; off, every
     // pair is searched afresh).
     bool reusePairSearches = true;
+    // Whether a fit whose drops, noise and start the event left as they were
+    // (a length limit beyond every path its traces took, a pairing or angle
+    // change) is kept rather than computed again from the start it had (the
+    // same bits either way; off, it is computed again).
+    bool keepUnchangedFit = true;
+    // Whether fitOrigin() fits at all. Only the benchmarks switch it off, to
+    // time an event without its fit; the last fit then stays as it was.
+    bool runsOriginFit = true;
     // Pairs of the last estimate (with reuse) whose result was taken whole
     // from the one before, whose search was resumed, and that were searched.
     size_t reusedPairSearches() const { return pairSearchMemo_.reusedPairs(); }

@@ -1,6 +1,7 @@
 // A dataset's fitted region of origin (Gorix::fitOrigin): the fit of its drops
-// as they stand, warm-started from its previous fit, shown in its panel and
-// its group and reported on standard error.
+// as they stand, warm-started from its previous fit (or that fit kept, when
+// nothing it depended on changed), shown in its panel and its group and
+// reported on standard error.
 #include "dataset/Gorix.h"
 
 #include "dataset/FitDrops.h"
@@ -23,6 +24,7 @@ osg::Vec3d fitStart(const Gorix& dataset)
 
 void Gorix::fitOrigin()
 {
+    if (!runsOriginFit) return;
     const GorixPlugin& plugin = *GorixPlugin::plugin;
     if (!fit.marker)
         buildOriginFitView(fit, panelControls_, plugin.tab->getID(), panel::kFitLabel.column,
@@ -30,8 +32,10 @@ void Gorix::fitOrigin()
     const std::vector<originfit::FitDrop> fitDrops =
         fitDropsOf(*this, plugin.fitNoise, plugin.airResistanceButton->getState());
     const originfit::OriginFitResult* previous = fit.result.fitted ? &fit.result : nullptr;
+    const originfit::UnchangedFit unchanged =
+        keepUnchangedFit ? originfit::UnchangedFit::keep : originfit::UnchangedFit::recompute;
     fit.result = originfit::fitOrigin(fitDrops, fitStart(*this), plugin.fitNoise, previous, originfit::kMaxIterations,
-                                      plugin.workerPool.get());
+                                      plugin.workerPool.get(), unchanged);
     showOriginFit(fit);
     std::fputs(originFitReportLine(fit.result).c_str(), stderr);
 }

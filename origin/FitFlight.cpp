@@ -60,9 +60,20 @@ void testSegment(const osg::Vec3d& a, const osg::Vec3d& b, double pathAtA, const
     best.pathLength = pathAtA + s * length;
 }
 
+// The longest length limit (m) under which an early stop tested against
+// `testedLimit` (m), with `gap` metres to spare, still proves that no later
+// step comes nearer: the tested limit plus the gap, less a nanometre for the
+// rounding of the test.
+double limitStillProven(double testedLimit, double gap)
+{
+    constexpr double kRoundingMargin = 1e-9; // m
+    return testedLimit + std::max(0.0, gap - kRoundingMargin);
+}
+
 } // namespace
 
-ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d& target, double maxPathLength)
+ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d& target, double maxPathLength,
+                                     LengthLimitWindow* limits)
 {
     ClosestOnFlight best;
     const double startSpeed = start.velocity.length();
@@ -79,6 +90,9 @@ ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d&
     const double dragPerSpeed = flight::kDragFactor / (start.diameter * 4.0 * start.density);
     const double gravityStep = static_cast<double>(flight::kGravity) * dt;
     const double stopAt = std::min(start.lengthLimit, maxPathLength);
+    // The early stop proves the rest of the path farther off; when the limits
+    // that keep the result are asked for, it proves that for a longer one.
+    const double provenLimit = limits ? start.lengthLimit + kLengthLimitHeadroom : start.lengthLimit;
 
     NearestStep nearest;
     nearest.at = start.position;
@@ -88,6 +102,9 @@ ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d&
     double speed = startSpeed;
     double travelled = 0.0;
     bool endReached = true;
+    // The longest limit (m) that would still have ended the trace where it ended.
+    double longestKeepingLimit = std::numeric_limits<double>::infinity();
+    if (!(start.lengthLimit > 0.0)) longestKeepingLimit = -std::numeric_limits<double>::infinity();
     if (start.lengthLimit > 0.0) {
         endReached = false;
         for (int count = 1; count < start.maxPoints; ++count) {
@@ -116,13 +133,15 @@ ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d&
             nearest.take(previous, p, travelled, squared);
             if (!(travelled < start.lengthLimit)) {
                 endReached = true;
+                longestKeepingLimit = start.lengthLimit;
                 break;
             }
             if (!(travelled < stopAt)) break;
             // The rest of the path is at most this long: it cannot come closer.
-            const double reach = start.lengthLimit - travelled + longestStep + std::sqrt(nearest.squared);
+            const double reach = provenLimit - travelled + longestStep + std::sqrt(nearest.squared);
             if (squared > reach * reach) {
                 endReached = true;
+                longestKeepingLimit = limitStillProven(provenLimit, std::sqrt(squared) - reach);
                 break;
             }
         }
@@ -137,6 +156,15 @@ ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d&
     if (!nearest.hasBefore) best.pathLength = 0.0;
     best.distance = std::sqrt(std::min(bestSquared, nearest.squared));
     best.cutShort = !endReached && nearest.hasBefore && !nearest.hasAfter;
+    if (limits) {
+        // A shorter limit keeps the result while it still lets the trace take the step past its
+        // nearest point (or, for a trace that may come nearer beyond its last point, that point).
+        LengthLimitWindow own;
+        own.above = best.cutShort ? travelled : nearest.pathLength;
+        own.below = longestKeepingLimit;
+        if (!(start.lengthLimit > 0.0)) own.above = std::numeric_limits<double>::infinity();
+        limits->narrow(own);
+    }
     return best;
 }
 

@@ -38,6 +38,32 @@ struct ClosestOnFlight {
     bool valid = false;        // false for a start speed that is zero or not finite
 };
 
+// How much longer (m) than its own a length limit may be under which a trace
+// that asks for its limits still gives its result: the trace goes on until
+// the rest of a path this much longer could not come nearer either (a few
+// steps more), so that a small move of the length slider keeps it.
+constexpr double kLengthLimitHeadroom = 0.1;
+
+// The length limits (m) under which a trace gives the result it gave: every
+// limit strictly between `above` and `below`, and the limit it was traced
+// with. A trace that ended at its limit keeps its result only for limits that
+// still end it after the step past its nearest point; one that stopped
+// because the rest of the path could not come nearer keeps it until a longer
+// limit would let it go on.
+struct LengthLimitWindow {
+    double above = -std::numeric_limits<double>::infinity(); // m
+    double below = std::numeric_limits<double>::infinity();  // m
+
+    // Narrows the window to the limits that also keep `other`'s trace.
+    void narrow(const LengthLimitWindow& other)
+    {
+        if (other.above > above) above = other.above;
+        if (other.below < below) below = other.below;
+    }
+    // Whether `limit` keeps the traces, which ran with `ownLimit`.
+    bool holds(double limit, double ownLimit) const { return limit == ownLimit || (above < limit && limit < below); }
+};
+
 // Traces the flight from `start` and returns its point nearest to `target`,
 // taken over the straight segments between the steps. The trace stops early
 // when the path still to go cannot come closer than the best point found, and
@@ -45,7 +71,13 @@ struct ClosestOnFlight {
 // for a point known to lie before it; `cutShort` tells when the point found
 // may not be the nearest). A start speed that is zero or not a number gives `valid` false; a
 // length limit of 0 or less, or a stain below the floor, gives the stain.
+// With `limits`, narrows it to the length limits under which this trace gives
+// the same result bit for bit (the other start values held), and then goes
+// on until the rest of a path kLengthLimitHeadroom longer could not come
+// nearer (the same result, a few steps more); a limit of 0 or less keeps
+// only itself.
 ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d& target,
-                                     double maxPathLength = std::numeric_limits<double>::infinity());
+                                     double maxPathLength = std::numeric_limits<double>::infinity(),
+                                     LengthLimitWindow* limits = nullptr);
 
 } // namespace originfit

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace originfit {
@@ -88,7 +89,10 @@ struct Workspace {
     std::vector<DropBlock> blocks;
     std::vector<int> used;            // indices of the usable drops
     WorkerPool* pool = nullptr;       // shares the drops' traces; null: all on the calling thread
+    LengthLimitWindow* limits = nullptr; // per drop, narrowed by each of its traces; null: not kept
 };
+
+LengthLimitWindow* limitsOf(const Workspace& ws, int drop) { return ws.limits ? ws.limits + drop : nullptr; }
 
 // Fewer drops than this are traced on the calling thread even with a pool: a
 // step's traces then take a few hundred microseconds, no more than handing
@@ -141,13 +145,15 @@ double quadratic(const Matrix3& q, const osg::Vec3d& v) { return v * (q * v); }
 // Traces the drop at its change and fills its residual and term at X. With
 // `nearBefore`, the path length (m) of its nearest point at the point before,
 // the trace stops well beyond it (and goes on when still approaching there).
+// `limits` (may be null) is narrowed to the length limits that keep the traces.
 void traceTerm(const FitDrop& drop, const Matrix3& precision, const osg::Vec3d& change, const osg::Vec3d& x,
-               double tolerance, DropTerm& term, double nearBefore = std::numeric_limits<double>::infinity())
+               double tolerance, DropTerm& term, LengthLimitWindow* limits,
+               double nearBefore = std::numeric_limits<double>::infinity())
 {
     const FlightStart start = changedStart(drop, change);
     const double cutOff = std::max(nearBefore * kTrialCutOffFactor, nearBefore + kTrialCutOffMargin);
-    term.nearest = closestPointOnFlight(start, x, cutOff);
-    if (term.nearest.cutShort) term.nearest = closestPointOnFlight(start, x);
+    term.nearest = closestPointOnFlight(start, x, cutOff, limits);
+    if (term.nearest.cutShort) term.nearest = closestPointOnFlight(start, x, std::numeric_limits<double>::infinity(), limits);
     const osg::Vec3d& t = term.nearest.tangent;
     term.projection = Matrix3::identity() - Matrix3::outer(t, t);
     term.residual = term.projection * (x - term.nearest.point) / tolerance;
@@ -156,8 +162,9 @@ void traceTerm(const FitDrop& drop, const Matrix3& precision, const osg::Vec3d& 
 }
 
 // The forward-difference change of the residual with each free component of
-// θ, with the projection at the unchanged start.
-void linearise(const FitDrop& drop, const osg::Vec3d& change, const osg::Vec3d& x, double tolerance, DropTerm& term)
+// θ, with the projection at the unchanged start; `limits` as for traceTerm.
+void linearise(const FitDrop& drop, const osg::Vec3d& change, const osg::Vec3d& x, double tolerance, DropTerm& term,
+               LengthLimitWindow* limits)
 {
     term.residualByChange = Matrix3();
     const int free = drop.speedHeld ? 2 : 3;
@@ -165,8 +172,8 @@ void linearise(const FitDrop& drop, const osg::Vec3d& change, const osg::Vec3d& 
         osg::Vec3d stepped = change;
         stepped[k] += kChangeStep;
         const FlightStart start = changedStart(drop, stepped);
-        ClosestOnFlight near = closestPointOnFlight(start, x, term.nearest.pathLength + kCutOffMargin);
-        if (near.cutShort) near = closestPointOnFlight(start, x);
+        ClosestOnFlight near = closestPointOnFlight(start, x, term.nearest.pathLength + kCutOffMargin, limits);
+        if (near.cutShort) near = closestPointOnFlight(start, x, std::numeric_limits<double>::infinity(), limits);
         const osg::Vec3d column = term.projection * (term.nearest.point - near.point) / (kChangeStep * tolerance);
         term.residualByChange.setColumn(k, column);
     }
@@ -316,8 +323,8 @@ struct FitState {
 bool traceAll(const std::vector<FitDrop>& drops, Workspace& ws, const FitState& state, double tolerance)
 {
     forEachUsed(ws, [&](int i) {
-        traceTerm(drops[i], ws.precision[i], state.changes[i], state.x, tolerance, ws.terms[i]);
-        linearise(drops[i], state.changes[i], state.x, tolerance, ws.terms[i]);
+        traceTerm(drops[i], ws.precision[i], state.changes[i], state.x, tolerance, ws.terms[i], limitsOf(ws, i));
+        linearise(drops[i], state.changes[i], state.x, tolerance, ws.terms[i], limitsOf(ws, i));
     });
     return allTraced(ws, ws.terms);
 }
@@ -351,7 +358,7 @@ void runStage(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state,
             osg::Vec3d changeStep = block.inverseChangeBlock * (-block.changeGradient - block.changeByOrigin * step);
             if (drops[i].speedHeld) changeStep.z() = 0.0;
             trialChanges[i] = state.changes[i] + changeStep;
-            traceTerm(drops[i], ws.precision[i], trialChanges[i], trialX, tolerance, ws.trial[i],
+            traceTerm(drops[i], ws.precision[i], trialChanges[i], trialX, tolerance, ws.trial[i], limitsOf(ws, i),
                       ws.terms[i].nearest.pathLength);
         });
         const double trialCost = totalCost(ws, ws.trial);
@@ -366,7 +373,7 @@ void runStage(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state,
         forEachUsed(ws, [&](int i) {
             state.changes[i] = trialChanges[i];
             ws.terms[i] = ws.trial[i];
-            linearise(drops[i], state.changes[i], state.x, tolerance, ws.terms[i]);
+            linearise(drops[i], state.changes[i], state.x, tolerance, ws.terms[i], limitsOf(ws, i));
         });
         state.cost = trialCost;
         damping = std::max(damping / kDampingFall, kMinDamping);
@@ -393,10 +400,11 @@ bool runSchedule(const std::vector<FitDrop>& drops, Workspace& ws, FitState& sta
     return isFinitePoint(state.x);
 }
 
-Workspace workspaceFor(const std::vector<FitDrop>& drops, WorkerPool* pool)
+Workspace workspaceFor(const std::vector<FitDrop>& drops, WorkerPool* pool, LengthLimitWindow* limits = nullptr)
 {
     Workspace ws;
     ws.pool = pool;
+    ws.limits = limits;
     ws.precision.resize(drops.size());
     ws.terms.resize(drops.size());
     ws.trial.resize(drops.size());
@@ -470,12 +478,21 @@ struct FitRun {
     bool ran = false;
 };
 
-FitRun runFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& start, int maxIterations, WorkerPool* pool)
+// What every run of one fit shares: the drops, the thread pool and the
+// drops' length-limit windows, which each trace narrows.
+struct FitContext {
+    const std::vector<FitDrop>& drops;
+    WorkerPool* pool;
+    LengthLimitWindow* limits;
+    bool startUsed = false; // a cold run started from the start point
+};
+
+FitRun runFrom(FitContext& context, const osg::Vec3d& start, int maxIterations)
 {
     FitRun run;
-    run.ws = workspaceFor(drops, pool);
-    run.state = coldState(drops, run.ws, start);
-    run.ran = runSchedule(drops, run.ws, run.state, kToleranceSchedule, 4, maxIterations);
+    run.ws = workspaceFor(context.drops, context.pool, context.limits);
+    run.state = coldState(context.drops, run.ws, start);
+    run.ran = runSchedule(context.drops, run.ws, run.state, kToleranceSchedule, 4, maxIterations);
     return run;
 }
 
@@ -490,59 +507,150 @@ void keepBetter(FitRun& best, FitRun other)
 // The cold fit from `start`; when drops lie far off it, they may have pulled
 // the start into another valley, and the fit starts again where most pairs of
 // straight start lines meet. Both runs together take at most `maxIterations`.
-FitRun coldRun(const std::vector<FitDrop>& drops, const osg::Vec3d& start, int maxIterations, WorkerPool* pool)
+FitRun coldRun(FitContext& context, const osg::Vec3d& start, int maxIterations)
 {
-    FitRun run = runFrom(drops, start, maxIterations, pool);
+    context.startUsed = true;
+    FitRun run = runFrom(context, start, maxIterations);
     const int left = maxIterations - run.state.iterations;
     if ((!run.ran || hasOutliers(run.ws)) && left > 0)
-        keepBetter(run, runFrom(drops, medianOfLineApproaches(drops, run.ws.used), left, pool));
+        keepBetter(run, runFrom(context, medianOfLineApproaches(context.drops, run.ws.used), left));
     return run;
 }
 
-// The last σ₀ only, from the previous fit's point and changes.
-FitRun warmRun(const std::vector<FitDrop>& drops, const OriginFitResult& previous, int maxIterations,
-               WorkerPool* pool)
+// The last σ₀ only, from a previous fit's point and changes.
+FitRun warmRun(FitContext& context, const WarmStart& warm, int maxIterations)
 {
     FitRun run;
-    run.ws = workspaceFor(drops, pool);
-    run.state.x = previous.position;
-    run.state.changes = previous.changes;
-    for (size_t i = 0; i < drops.size(); ++i)
-        if (drops[i].speedHeld) run.state.changes[i].z() = 0.0;
-    run.ran = runSchedule(drops, run.ws, run.state, &kFinalTolerance, 1, maxIterations);
+    run.ws = workspaceFor(context.drops, context.pool, context.limits);
+    run.state.x = warm.position;
+    run.state.changes = warm.changes;
+    for (size_t i = 0; i < context.drops.size(); ++i)
+        if (context.drops[i].speedHeld) run.state.changes[i].z() = 0.0;
+    run.ran = runSchedule(context.drops, run.ws, run.state, &kFinalTolerance, 1, maxIterations);
     return run;
 }
 
-} // namespace
-
-OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
-                          const OriginFitResult* previous, int maxIterations, WorkerPool* pool)
+// The fit from `warm` (when not null) or cold from `start`: the warm fit is
+// redone cold when it does not settle as well as the fit it started from.
+// Fills `basis` with what the result depends on.
+OriginFitResult fitFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
+                        const WarmStart* warm, int maxIterations, WorkerPool* pool, FitBasis& basis)
 {
     OriginFitResult fit;
     fit.residuals.assign(drops.size(), -1.0);
     fit.changes.assign(drops.size(), osg::Vec3d());
     fit.usableDrops = static_cast<int>(std::count_if(drops.begin(), drops.end(), [](const FitDrop& d) { return d.usable; }));
 
+    basis.lengthLimits.assign(drops.size(), LengthLimitWindow());
+    FitContext context{drops, pool, basis.lengthLimits.data()};
     FitRun run;
     run.ws = workspaceFor(drops, pool);
     if (static_cast<int>(run.ws.used.size()) < kMinFitDrops) return fit;
 
-    const bool warm = previous && previous->fitted && previous->changes.size() == drops.size() &&
-                      isFinitePoint(previous->position);
     if (warm) {
-        run = warmRun(drops, *previous, maxIterations, pool);
-        const double settled = kWarmSettleFactor * std::max(1.0, previous->residualScale);
+        run = warmRun(context, *warm, maxIterations);
+        const double settled = kWarmSettleFactor * std::max(1.0, warm->residualScale);
         const double scale = run.state.cost / static_cast<double>(2 * static_cast<int>(run.ws.used.size()) - 3);
         const int left = maxIterations - run.state.iterations;
         if ((!run.ran || !run.state.converged || !(scale <= settled)) && left > 0)
-            keepBetter(run, coldRun(drops, start, left, pool));
+            keepBetter(run, coldRun(context, start, left));
     } else {
-        run = coldRun(drops, start, maxIterations, pool);
+        run = coldRun(context, start, maxIterations);
     }
+    basis.drops = drops;
+    basis.noise = noise;
+    basis.maxIterations = maxIterations;
+    basis.startUsed = context.startUsed;
+    basis.start = start;
+    basis.warm = warm != nullptr;
+    if (warm) basis.warmStart = *warm;
     if (!run.ran) return fit;
     OriginFitResult described = fit;
     if (!describeFit(run.ws, run.state, noise, described)) return fit;
     return described;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameBits(const osg::Vec3d& a, const osg::Vec3d& b)
+{
+    return sameBits(a.x(), b.x()) && sameBits(a.y(), b.y()) && sameBits(a.z(), b.z());
+}
+
+// Whether drop `now` is `then` bit for bit, its length limit aside.
+bool sameDropButLimit(const FitDrop& then, const FitDrop& now)
+{
+    const FlightStart& a = then.flight;
+    const FlightStart& b = now.flight;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!sameBits(then.startCovariance.m[r][c], now.startCovariance.m[r][c])) return false;
+    return sameBits(a.position, b.position) && sameBits(a.velocity, b.velocity) && sameBits(a.diameter, b.diameter) &&
+           sameBits(a.density, b.density) && sameBits(a.surfaceTension, b.surfaceTension) &&
+           sameBits(a.floorHeight, b.floorHeight) && a.airResistance == b.airResistance &&
+           a.maxPoints == b.maxPoints && then.speedHeld == now.speedHeld && then.usable == now.usable;
+}
+
+} // namespace
+
+bool basisHolds(const FitBasis& basis, const std::vector<FitDrop>& drops, const osg::Vec3d& start,
+                const FitNoise& noise, int maxIterations)
+{
+    if (basis.drops.size() != drops.size() || basis.lengthLimits.size() != drops.size()) return false;
+    if (basis.maxIterations != maxIterations) return false;
+    if (!sameBits(basis.noise.angle, noise.angle) || !sameBits(basis.noise.width, noise.width) ||
+        !sameBits(basis.noise.systematicFloor, noise.systematicFloor))
+        return false;
+    if (basis.startUsed && !sameBits(basis.start, start)) return false;
+    for (size_t i = 0; i < drops.size(); ++i) {
+        if (!sameDropButLimit(basis.drops[i], drops[i])) return false;
+        if (!basis.lengthLimits[i].holds(drops[i].flight.lengthLimit, basis.drops[i].flight.lengthLimit)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Whether `fit` is a fit whose basis the inputs leave the same.
+bool unchangedBy(const OriginFitResult* fit, const std::vector<FitDrop>& drops, const osg::Vec3d& start,
+                 const FitNoise& noise, int maxIterations)
+{
+    return fit && fit->fitted && basisHolds(fit->basis, drops, start, noise, maxIterations);
+}
+
+// `same`, a fit whose basis the inputs leave the same, kept or fitted again from its start.
+OriginFitResult unchangedFit(const OriginFitResult& same, const std::vector<FitDrop>& drops, const osg::Vec3d& start,
+                             const FitNoise& noise, int maxIterations, WorkerPool* pool, UnchangedFit unchanged)
+{
+    if (unchanged == UnchangedFit::keep) {
+        OriginFitResult kept = same;
+        kept.kept = true;
+        return kept;
+    }
+    const FitBasis& basis = same.basis;
+    FitBasis replayed;
+    OriginFitResult again =
+        fitFrom(drops, start, noise, basis.warm ? &basis.warmStart : nullptr, maxIterations, pool, replayed);
+    // The basis stays the one the kept fit would carry, so that later calls decide alike.
+    if (again.fitted) again.basis = basis;
+    return again;
+}
+
+} // namespace
+
+OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
+                          const OriginFitResult* previous, int maxIterations, WorkerPool* pool, UnchangedFit unchanged)
+{
+    if (unchangedBy(previous, drops, start, noise, maxIterations))
+        return unchangedFit(*previous, drops, start, noise, maxIterations, pool, unchanged);
+    const bool warm = previous && previous->fitted && previous->changes.size() == drops.size() &&
+                      isFinitePoint(previous->position);
+    WarmStart warmStart;
+    if (warm) warmStart = WarmStart{previous->position, previous->changes, previous->residualScale};
+    FitBasis basis;
+    OriginFitResult fit = fitFrom(drops, start, noise, warm ? &warmStart : nullptr, maxIterations, pool, basis);
+    if (fit.fitted) fit.basis = std::move(basis);
+    return fit;
 }
 
 double mahalanobisSquared(const OriginFitResult& fit, const osg::Vec3d& point)

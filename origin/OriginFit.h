@@ -46,6 +46,29 @@ struct FitDrop {
     bool usable = false;       // the drop has a trajectory (two points or more) to fit
 };
 
+// Where a fit started from: a previous fit's point, changes and misfit.
+struct WarmStart {
+    osg::Vec3d position;              // m
+    std::vector<osg::Vec3d> changes;  // per drop, θᵢ
+    double residualScale = 0.0;       // F / (2N - 3) of that fit
+};
+
+// What a fit's result depended on: the drops as fitted (their length limits
+// within the windows of every trace), the noise, the iteration limit, the
+// start point when a cold run started from it, and the fit it started from.
+// Fitting again from the same start with all of it the same gives the same
+// result bit for bit.
+struct FitBasis {
+    std::vector<FitDrop> drops;
+    std::vector<LengthLimitWindow> lengthLimits; // per drop: the limits that keep every trace of the fit
+    FitNoise noise;
+    int maxIterations = 0;
+    bool startUsed = false;   // a cold run started from `start`
+    osg::Vec3d start;         // m
+    bool warm = false;        // the fit started from `warmStart`
+    WarmStart warmStart;
+};
+
 // The fit's answer. Without a fit (`fitted` false) only `usableDrops` and
 // `residuals` (all -1) say anything; no field is ever a NaN.
 struct OriginFitResult {
@@ -64,6 +87,14 @@ struct OriginFitResult {
     double cost = 0.0;            // F at σ₀ = 0.5 cm
     std::vector<double> residuals; // per drop: √(its term of F), -1 for drops not used
     std::vector<osg::Vec3d> changes; // per drop: θᵢ at the fit (zero for drops not used)
+    FitBasis basis;               // what the fit depended on (filled for a fit only)
+    bool kept = false;            // the previous fit, kept as it was: nothing it depended on had changed
+};
+
+// What fitOrigin does with a previous fit whose basis the call leaves the same.
+enum class UnchangedFit {
+    keep,      // returns it as it is (`kept` set)
+    recompute, // fits again from the start that fit had: the same result, at the cost of a fit
 };
 
 // Fits the origin to `drops`, starting at `start` (the pair-intersection
@@ -75,9 +106,21 @@ struct OriginFitResult {
 // three usable drops, or drops whose flights pin no point (all parallel), give
 // no fit. With a `pool`, the drops' traces of each step run side by side on
 // it (each drop's own entries; the sums in drop order): the same result.
+// When `previous` is a fit whose basis the call leaves the same (every drop,
+// its length limit within the limits its traces allow, the noise, the
+// iteration limit, and the start point if a cold run used it), fitting again
+// from its start could not change it: `unchanged` says whether it is kept or
+// computed again.
 OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
                           const OriginFitResult* previous = nullptr, int maxIterations = kMaxIterations,
-                          WorkerPool* pool = nullptr);
+                          WorkerPool* pool = nullptr, UnchangedFit unchanged = UnchangedFit::keep);
+
+// Whether a fit with `basis` would come out the same for these inputs: every
+// drop the same bit for bit but for a length limit its traces allow, the
+// same noise and iteration limit, and the same start point if a cold run
+// started from it. False for a basis of other drops (another count).
+bool basisHolds(const FitBasis& basis, const std::vector<FitDrop>& drops, const osg::Vec3d& start,
+                const FitNoise& noise, int maxIterations);
 
 // The squared Mahalanobis distance of `point` from the fit under its
 // covariance; infinity without a fit.

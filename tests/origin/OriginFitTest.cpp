@@ -245,7 +245,11 @@ TEST_F(OriginFitTest, AWarmStartFromTheFitSettlesAtOnceOnTheSamePoint)
     Gorix* dataset = openPattern("warm.nfix", pattern);
     const originfit::OriginFitResult cold = fit(*dataset);
     ASSERT_TRUE(cold.fitted);
-    const originfit::OriginFitResult warm = fit(*dataset, &cold);
+    // Without its basis the fit cannot be kept as it is: the warm fit runs.
+    originfit::OriginFitResult start = cold;
+    start.basis = originfit::FitBasis();
+    const originfit::OriginFitResult warm = fit(*dataset, &start);
+    EXPECT_FALSE(warm.kept);
     ASSERT_TRUE(warm.fitted);
     EXPECT_TRUE(warm.converged);
     EXPECT_LT(distance(warm.position, cold.position), 1e-4);
