@@ -77,6 +77,17 @@ void refitAfterSwings(benchmark::State& state, const bench::LoadedDataset& datas
     state.counters["frames"] = bench::framesPerIteration();
 }
 
+// The one-wall pattern of `state`'s arguments (drops, format, threads, keep),
+// loaded on its thread count, keeping unchanged fits as `keep` says.
+bench::LoadedDataset loadForRefits(const benchmark::State& state)
+{
+    bench::useLanes(state.range(2));
+    bench::LoadedDataset dataset = bench::loadOneWallPattern(
+        static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
+    dataset->keepUnchangedFit = state.range(3) != 0;
+    return dataset;
+}
+
 // Arguments: drops, format, threads, keep (1: a fit that nothing changed is
 // kept, as the plug-in does; 0: it is computed again from its own start).
 // The length slider swings between 2.05 and 2 m, beyond every path the fit
@@ -85,10 +96,7 @@ void refitAfterSwings(benchmark::State& state, const bench::LoadedDataset& datas
 // fit's drops change and it runs.
 void WarmFitAfterLengthSlider(benchmark::State& state)
 {
-    bench::useLanes(state.range(2));
-    const bench::LoadedDataset dataset = bench::loadOneWallPattern(
-        static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
-    dataset->keepUnchangedFit = state.range(3) != 0;
+    const bench::LoadedDataset dataset = loadForRefits(state);
     const char* const lengths[2] = {"2.05", "2"};
     refitAfterSwings(state, dataset, dataset->lengthSlider, lengths);
 }
@@ -116,10 +124,7 @@ void WarmFitAfterSpeedSlider(benchmark::State& state)
 // is kept (keep 1) or computed again from its own start (keep 0).
 void RefitAfterAngleChange(benchmark::State& state)
 {
-    bench::useLanes(state.range(2));
-    const bench::LoadedDataset dataset = bench::loadOneWallPattern(
-        static_cast<int>(state.range(0)), bench::patternExtension(state.range(1)), {true, true, true});
-    dataset->keepUnchangedFit = state.range(3) != 0;
+    const bench::LoadedDataset dataset = loadForRefits(state);
     const char* const angles[2] = {"20", "25"};
     // One change first, so that the fit after loading (cold, from the estimate) is replaced by a warm one.
     velmora::deliverValueChange(bench::plugin().angleEdit, "25");
