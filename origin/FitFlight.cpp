@@ -22,15 +22,15 @@ struct NearestStep {
     bool awaitingAfter = false;
 
     // Takes the next step point `p`, `pathLength` metres along the flight,
-    // after `previous`.
-    void take(const osg::Vec3d& previous, const osg::Vec3d& p, double path, double distanceSquared)
+    // after `previous`; true when it is the nearest so far.
+    bool take(const osg::Vec3d& previous, const osg::Vec3d& p, double path, double distanceSquared)
     {
         if (awaitingAfter) {
             after = p;
             hasAfter = true;
             awaitingAfter = false;
         }
-        if (!(distanceSquared < squared)) return;
+        if (!(distanceSquared < squared)) return false;
         squared = distanceSquared;
         before = previous;
         at = p;
@@ -38,6 +38,7 @@ struct NearestStep {
         hasAfter = false;
         awaitingAfter = true;
         pathLength = path;
+        return true;
     }
 };
 
@@ -102,6 +103,7 @@ ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d&
     double speed = startSpeed;
     double travelled = 0.0;
     bool endReached = true;
+    double nearestDistance = -1.0; // m, √nearest.squared once needed; -1 until then
     // The longest limit (m) that would still have ended the trace where it ended.
     double longestKeepingLimit = std::numeric_limits<double>::infinity();
     if (!(start.lengthLimit > 0.0)) longestKeepingLimit = -std::numeric_limits<double>::infinity();
@@ -130,15 +132,23 @@ ClosestOnFlight closestPointOnFlight(const FlightStart& start, const osg::Vec3d&
             p += v * dt;
             travelled += speed * dt;
             const double squared = (target - p).length2();
-            nearest.take(previous, p, travelled, squared);
+            const bool nearer = nearest.take(previous, p, travelled, squared);
             if (!(travelled < start.lengthLimit)) {
                 endReached = true;
                 longestKeepingLimit = start.lengthLimit;
                 break;
             }
             if (!(travelled < stopAt)) break;
+            // A point nearer than every one before cannot end the trace: the
+            // reach below is at least its distance plus a step. While the
+            // flight recedes, the nearest distance stays, and so does its root.
+            if (nearer) {
+                nearestDistance = -1.0;
+                continue;
+            }
+            if (nearestDistance < 0.0) nearestDistance = std::sqrt(nearest.squared);
             // The rest of the path is at most this long: it cannot come closer.
-            const double reach = provenLimit - travelled + longestStep + std::sqrt(nearest.squared);
+            const double reach = provenLimit - travelled + longestStep + nearestDistance;
             if (squared > reach * reach) {
                 endReached = true;
                 longestKeepingLimit = limitStillProven(provenLimit, std::sqrt(squared) - reach);
