@@ -135,9 +135,10 @@ void Gorix::computeOrigin()
         PairSearchMemo* memo = beginPairSearchMemo(true, rowCount, rowCount, pool);
         result = streamedEstimate_.run(
             pool, rowCount, rowCount,
-            [&](size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners, bool firstPass) {
+            [&](size_t a, origin::ColumnRange columns, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners,
+                bool firstPass) {
                 origin::searchAllToAllRow(dropViews_, unitDirections_, threshold, a, points, partners,
-                                          firstPass ? memo : nullptr);
+                                          firstPass ? memo : nullptr, columns);
             },
             progressOf);
     } else {
@@ -153,8 +154,10 @@ void Gorix::computeOrigin()
         PairSearchMemo* memo = beginPairSearchMemo(false, rowCount, lowerViews_.size(), pool);
         result = streamedEstimate_.run(
             pool, rowCount, lowerViews_.size(),
-            [&](size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners, bool firstPass) {
-                origin::searchSidesRow(dropViews_[a], lowerViews_, points, partners, firstPass ? memo : nullptr, a);
+            [&](size_t a, origin::ColumnRange columns, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners,
+                bool firstPass) {
+                origin::searchSidesRow(dropViews_[a], lowerViews_, points, partners, firstPass ? memo : nullptr, a,
+                                       columns);
             },
             progressOf);
     }

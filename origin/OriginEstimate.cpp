@@ -4,6 +4,7 @@
 
 #include <osg/Math>
 
+#include <algorithm>
 #include <cmath>
 
 namespace origin {
@@ -48,11 +49,12 @@ void fillUnitDirections(const std::vector<DropView>& drops, std::vector<osg::Vec
 
 void searchAllToAllRow(const std::vector<DropView>& drops, const std::vector<osg::Vec3f>& unitDirections,
                        float threshold, size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners,
-                       PairSearchMemo* memo)
+                       PairSearchMemo* memo, ColumnRange columns)
 {
     const osg::Vec3f& uA = unitDirections[a];
     const float bound = cosineBoundForRows(threshold);
-    for (size_t b = 0; b < drops.size(); ++b) {
+    const size_t end = std::min(columns.end, drops.size());
+    for (size_t b = columns.first; b < end; ++b) {
         if (a == b) continue;
         const osg::Vec3f& uB = unitDirections[b];
         const float cosine = uA * uB;
@@ -66,9 +68,10 @@ void searchAllToAllRow(const std::vector<DropView>& drops, const std::vector<osg
 }
 
 void searchSidesRow(const DropView& a, const std::vector<DropView>& lower, std::vector<osg::Vec3f>& points,
-                    std::vector<size_t>& partners, PairSearchMemo* memo, size_t row)
+                    std::vector<size_t>& partners, PairSearchMemo* memo, size_t row, ColumnRange columns)
 {
-    for (size_t k = 0; k < lower.size(); ++k) {
+    const size_t end = std::min(columns.end, lower.size());
+    for (size_t k = columns.first; k < end; ++k) {
         const DropView& b = lower[k];
         collectIntersection(a, b, row, k, seedPoint(a.position, a.velocity, b.position, b.velocity), points, partners,
                             memo);

@@ -35,8 +35,17 @@ osg::Vec3f seedPoint(const osg::Vec3f& pA, const osg::Vec3f& dA, const osg::Vec3
 // in list order, into `directions` (emptied first).
 void fillUnitDirections(const std::vector<DropView>& drops, std::vector<osg::Vec3f>& directions);
 
+// The columns of a row searched in one call: the partners from `first` to
+// `end` - 1 (an `end` past the list stops at its end; none when end <=
+// first). A row searched in column ranges in increasing order gives what one
+// call over the whole row gives.
+struct ColumnRange {
+    size_t first = 0;
+    size_t end = static_cast<size_t>(-1);
+};
+
 // The points of the pairs (A, B) of one row, all to all: A the drop `a`, B
-// every other drop in list order whose unit direction is more than
+// every other drop in list order (in `columns`) whose unit direction is more than
 // `threshold` (radians) away from A's; a pair counts when the closest
 // approach of the trajectories succeeds with a distance above 0. Appends the
 // midpoints to `points` in pair order, and the index of each pair's B in
@@ -45,15 +54,16 @@ void fillUnitDirections(const std::vector<DropView>& drops, std::vector<osg::Vec
 // there too.
 void searchAllToAllRow(const std::vector<DropView>& drops, const std::vector<osg::Vec3f>& unitDirections,
                        float threshold, size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners,
-                       PairSearchMemo* memo = nullptr);
+                       PairSearchMemo* memo = nullptr, ColumnRange columns = ColumnRange());
 
 // The points of the pairs (A, B) of one row, side against side: A the upper
-// drop `a`, B every drop of the lower side in list order, seeded on the
+// drop `a`, B every drop of the lower side in list order (in `columns`), seeded on the
 // velocities as they are. Appends to `points` in pair order, and the index of
 // each pair's B in `lower` to `partners`. With a `memo` (begun side against
 // side, `a` its row `row`) the searches go through it.
 void searchSidesRow(const DropView& a, const std::vector<DropView>& lower, std::vector<osg::Vec3f>& points,
-                    std::vector<size_t>& partners, PairSearchMemo* memo = nullptr, size_t row = 0);
+                    std::vector<size_t>& partners, PairSearchMemo* memo = nullptr, size_t row = 0,
+                    ColumnRange columns = ColumnRange());
 
 // Rows of points: row r holds the points of the pairs whose first drop is
 // drop r, so that the rows can be searched side by side; the estimate takes

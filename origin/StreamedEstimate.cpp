@@ -9,6 +9,13 @@ int StreamedEstimate::partnerPairs(size_t partner) const
     return pairs;
 }
 
+size_t StreamedEstimate::rowsPerItem(size_t rows, int lanes)
+{
+    // Sixteen items a lane keep the lanes' loads even.
+    const size_t items = 16 * static_cast<size_t>(std::max(lanes, 1));
+    return std::max<size_t>(1, std::min(kTileRows, rows / items));
+}
+
 void StreamedEstimate::beginRun(int laneCount, size_t rowCount, size_t partnerCount)
 {
     assert(laneCount >= 1 && "a pool has at least the caller's lane");

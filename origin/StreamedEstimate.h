@@ -45,24 +45,34 @@ public:
     // searched twice when there are two points or more).
     size_t pointBudget = kPointBudget;
 
-    // One lane's storage: the row being searched, and the pairs met by each
-    // drop of the partner list in the rows this lane searched.
-    struct Lane {
+    // A lane searches up to kTileRows rows side by side, kTileColumns
+    // partners at a time across all of them, so that each partner's
+    // trajectory is read for several rows while it is in the core's cache.
+    static constexpr size_t kTileRows = 8;
+    static constexpr size_t kTileColumns = 256;
+
+    // One row being searched: its points and partners so far.
+    struct RowSlots {
         std::vector<osg::Vec3f> points;
         std::vector<size_t> partners;
+    };
+    // One lane's storage: the rows of its tile, and the pairs met by each
+    // drop of the partner list in the rows this lane searched.
+    struct Lane {
+        std::vector<RowSlots> rows;
         std::vector<int> partnerPairs;
     };
 
     // Runs the estimate of the rows 0 to rowCount - 1, whose partners are
-    // indices below partnerCount. searchRow(row, points, partners, firstPass)
-    // appends the points of the row's pairs in pair order and each pair's
-    // partner index (both come in empty); it must give the same points on
-    // the second pass as on the first (firstPass tells a pass that may go
-    // through a memo from one that must not). progressOf(rows, secondPass)
-    // gives an object whose rowDone(lane) is called after every row, on the
-    // row's lane. No rows, or no point met: a count of 0 (and no deviation
-    // pass). The pair counts of the first pass stay readable until the next
-    // run.
+    // the indices 0 to partnerCount - 1. searchRow(row, columns, points,
+    // partners, firstPass) appends the points of the row's pairs with a
+    // partner in `columns` (ColumnRange) in pair order, and each pair's
+    // partner index; it must give the same points on the second pass as on
+    // the first (firstPass tells a pass that may go through a memo from one
+    // that must not). progressOf(rows, secondPass) gives an object whose
+    // rowDone(lane) is called after every row, on the row's lane. No rows, or
+    // no point met: a count of 0 (and no deviation pass). The pair counts of
+    // the first pass stay readable until the next run.
     template <class SearchRow, class ProgressOf>
     StreamedResult run(WorkerPool& pool, size_t rowCount, size_t partnerCount, SearchRow&& searchRow,
                        ProgressOf&& progressOf)
@@ -70,10 +80,11 @@ public:
         beginRun(pool.laneCount(), rowCount, partnerCount);
         {
             auto progress = progressOf(rowCount, false);
-            searchRows(pool, 0, rowCount, [&](size_t row, Lane& lane) {
-                searchRow(row, lane.points, lane.partners, true);
-                rowPairs_[row] = static_cast<int>(lane.partners.size());
-                for (size_t partner : lane.partners) ++lane.partnerPairs[partner];
+            searchRows(pool, 0, rowCount, partnerCount, [&](size_t row, ColumnRange columns, RowSlots& slots) {
+                searchRow(row, columns, slots.points, slots.partners, true);
+            }, [&](size_t row, const RowSlots& slots, Lane& lane) {
+                rowPairs_[row] = static_cast<int>(slots.partners.size());
+                for (size_t partner : slots.partners) ++lane.partnerPairs[partner];
             }, [&](size_t row, const std::vector<osg::Vec3f>& points) { takeFirstPass(row, points); }, progress);
         }
         StreamedResult result;
@@ -87,9 +98,9 @@ public:
                 result.searchedTwice = true;
                 int counted = static_cast<int>(kept_.size());
                 auto progress = progressOf(rowCount - keptRows_, true);
-                searchRows(pool, keptRows_, rowCount, [&](size_t row, Lane& lane) {
-                    searchRow(row, lane.points, lane.partners, false);
-                }, [&](size_t, const std::vector<osg::Vec3f>& points) {
+                searchRows(pool, keptRows_, rowCount, partnerCount, [&](size_t row, ColumnRange columns, RowSlots& slots) {
+                    searchRow(row, columns, slots.points, slots.partners, false);
+                }, [](size_t, const RowSlots&, Lane&) {}, [&](size_t, const std::vector<osg::Vec3f>& points) {
                     addSquaredDistances(squaredSum, points, result.mean);
                     counted += static_cast<int>(points.size());
                 }, progress);
@@ -114,22 +125,40 @@ private:
     // kept points while the rows so far fit in the budget.
     void takeFirstPass(size_t row, const std::vector<osg::Vec3f>& points);
 
-    // Searches rows firstRow to endRow - 1 on the pool, search(row, lane)
-    // into the lane's storage, and hands each row's points to take(row,
-    // points) in row order.
-    template <class Search, class Take, class Progress>
-    void searchRows(WorkerPool& pool, size_t firstRow, size_t endRow, Search&& search, Take&& take,
-                    Progress& progress)
+    // Rows a lane takes at a time for `rows` rows on `lanes` lanes: whole
+    // tiles while every lane still gets many of them, else fewer.
+    static size_t rowsPerItem(size_t rows, int lanes);
+
+    // Searches rows firstRow to endRow - 1 on the pool in tiles of rows:
+    // search(row, columns, slots) for each tile's rows a column range at a
+    // time, then for each row in order searched(row, slots, lane) and
+    // take(row, points) in row order.
+    template <class Search, class Searched, class Take, class Progress>
+    void searchRows(WorkerPool& pool, size_t firstRow, size_t endRow, size_t columnCount, Search&& search,
+                    Searched&& searched, Take&& take, Progress& progress)
     {
+        const size_t rows = endRow > firstRow ? endRow - firstRow : 0;
+        const size_t tile = rowsPerItem(rows, pool.laneCount());
         sequencer_.begin(firstRow, endRow);
-        pool.forEach(endRow - firstRow, [&](size_t item, int laneIndex) {
-            const size_t row = firstRow + item;
+        pool.forEach((rows + tile - 1) / tile, [&](size_t item, int laneIndex) {
             Lane& lane = lanes_[static_cast<size_t>(laneIndex)];
-            lane.points.clear();
-            lane.partners.clear();
-            search(row, lane);
-            sequencer_.rowDone(row, lane.points, take);
-            progress.rowDone(laneIndex);
+            const size_t begin = firstRow + item * tile;
+            const size_t end = std::min(begin + tile, endRow);
+            if (lane.rows.size() < end - begin) lane.rows.resize(end - begin);
+            for (size_t row = begin; row < end; ++row) {
+                lane.rows[row - begin].points.clear();
+                lane.rows[row - begin].partners.clear();
+            }
+            for (size_t first = 0; first < columnCount; first += kTileColumns) {
+                const ColumnRange columns{first, first + kTileColumns};
+                for (size_t row = begin; row < end; ++row) search(row, columns, lane.rows[row - begin]);
+            }
+            for (size_t row = begin; row < end; ++row) {
+                RowSlots& slots = lane.rows[row - begin];
+                searched(row, slots, lane);
+                sequencer_.rowDone(row, slots.points, take);
+                progress.rowDone(laneIndex);
+            }
         });
         assert(sequencer_.nextRow() == std::max(firstRow, endRow) && "a row was never taken");
     }

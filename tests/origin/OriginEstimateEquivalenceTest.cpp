@@ -143,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Patterns, OriginEstimateEquivalenceTest,
                          ::testing::Values(PatternCase{"oneWallNfix", "wall.nfix", false, 40},
                                            PatternCase{"oneWallDxf", "wall.gorixdxf", false, 40},
                                            PatternCase{"twoWallsNfi", "walls.nfi", true, 40},
-                                           PatternCase{"twoWallsDxf", "walls.gorixdxf", true, 70}),
+                                           PatternCase{"twoWallsDxf", "walls.gorixdxf", true, 70},
+                                           // Rows searched in tiles, several column ranges a row.
+                                           PatternCase{"twoWallsNfixTiled", "walls.nfix", true, 300}),
                          [](const ::testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -26,6 +26,7 @@ struct BudgetCase {
     int lanes;
     // Points kept, as a share of the estimate's points: 0 keeps none, 1 all.
     double keptShare;
+    int drops = 30;
 };
 
 // Every difference between the two datasets' estimates and fits, as text.
@@ -52,7 +53,7 @@ protected:
     // `keptShare` of the first one's points.
     void load(const BudgetCase& c, unsigned seed, Gorix*& onePass, Gorix*& twoPasses)
     {
-        const std::vector<stainsim::Stain> stains = stainsim::simulatePattern(c.pattern(30, seed));
+        const std::vector<stainsim::Stain> stains = stainsim::simulatePattern(c.pattern(c.drops, seed));
         const std::string first = scratch.pathOf(std::string("one-pass") + c.extension);
         const std::string second = scratch.pathOf(std::string("two-passes") + c.extension);
         ASSERT_TRUE(stainsim::writeStainFile(first, stains));
@@ -106,6 +107,8 @@ const BudgetCase kCases[] = {
     {"NfiSidesThirdKept", stainsim::wallAndFloorPattern, ".nfi", false, 1, 0.3},
     {"DxfThirdKeptFourLanes", stainsim::twoWallPattern, ".gorixdxf", true, 4, 0.3},
     {"DxfSidesHalfKept", stainsim::oneWallPattern, ".gorixdxf", false, 4, 0.5},
+    // Rows searched in tiles, several column ranges a row.
+    {"NfixTiledHalfKeptFourLanes", stainsim::twoWallPattern, ".nfix", true, 4, 0.5, 300},
 };
 INSTANTIATE_TEST_SUITE_P(Patterns, EstimatePointBudget, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
