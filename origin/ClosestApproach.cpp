@@ -225,10 +225,12 @@ bool neighbourhoodIsStable(const Walk& walk, uint32_t stableA, uint32_t stableB)
 Walk followStableMoves(const SearchFootprint& kept, uint32_t stableA, uint32_t stableB, uint32_t& followed)
 {
     Walk walk = walkAtStart(kept.startA, kept.startB);
-    const uint32_t logged = kept.moves.loggedMoves();
+    DescentLogReader moves(kept.moves);
     followed = 0;
-    while (followed < logged && neighbourhoodIsStable(walk, stableA, stableB)) {
-        stepWalk(walk, kept.moves.move(followed));
+    while (neighbourhoodIsStable(walk, stableA, stableB)) {
+        const int neighbour = moves.next();
+        if (neighbour == 0) break;
+        stepWalk(walk, neighbour);
         ++followed;
     }
     return walk;

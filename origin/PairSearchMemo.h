@@ -28,7 +28,7 @@ class WorkerPool;
 class PairSearchMemo {
 public:
     // Estimates with more pairs than this search every pair afresh: the memo
-    // takes sizeof(Entry) = 72 B a pair (the descent's log 32 B of it), 72 MiB
+    // takes sizeof(Entry) = 72 B a pair (the descent's log 36 B of it), 72 MiB
     // at this many pairs, more than the trajectories themselves.
     static constexpr size_t kMaxPairs = size_t{1} << 20;
 

@@ -128,12 +128,18 @@ uint32_t stablePoints(const Path& before, const Path& after)
     return static_cast<uint32_t>(k);
 }
 
-// Whether two footprints say the same, the logs' words included.
+// Whether two logs hold the same runs, byte for byte, and the same counts.
+bool sameLog(const approach::DescentLog& a, const approach::DescentLog& b)
+{
+    return a.runCount == b.runCount && a.loggedMoves == b.loggedMoves && a.moveCount == b.moveCount &&
+           std::memcmp(a.runs, b.runs, sizeof a.runs) == 0;
+}
+
+// Whether two footprints say the same, the logs included.
 bool sameFootprint(const approach::SearchFootprint& a, const approach::SearchFootprint& b)
 {
     return a.startA == b.startA && a.startB == b.startB && a.lastPointA == b.lastPointA &&
-           a.lastPointB == b.lastPointB && a.moves.moveCount == b.moves.moveCount &&
-           std::memcmp(a.moves.words, b.moves.words, sizeof a.moves.words) == 0;
+           a.lastPointB == b.lastPointB && sameLog(a.moves, b.moves);
 }
 
 // The trajectory changes of the length slider and beyond: the end moved
@@ -213,26 +219,35 @@ TEST(ClosestApproachResume, ResumedSearchIsTheSearchFromTheStartBitForBit)
     EXPECT_GT(resumedInsideWalk, 400) << "too few changes inside a walk to test the resumed search";
 }
 
-// A log cut after any move and then extended is the log of the extended walk.
+// A log cut after any move and then extended is the log of the extended
+// walk, byte for byte; read back it gives the walk's leading moves. Walks of
+// long runs (past a run's longest), of short ones, and too long to log whole.
 TEST(DescentLog, CutAndExtendedIsTheLogOfTheWalk)
 {
     std::mt19937 random(3);
     std::uniform_int_distribution<int> neighbour(1, 6);
-    std::vector<int> walk(approach::DescentLog::kCapacity + 10);
-    for (int& move : walk) move = neighbour(random);
-    approach::DescentLog whole;
-    for (int move : walk) whole.append(move);
-    ASSERT_EQ(whole.moveCount, walk.size());
-    ASSERT_EQ(whole.loggedMoves(), approach::DescentLog::kCapacity);
-    for (uint32_t k = 0; k < whole.loggedMoves(); ++k) ASSERT_EQ(whole.move(k), walk[k]) << "move " << k;
+    const int longestRuns[] = {1, 4, 40};
+    for (int longestRun : longestRuns) {
+        std::uniform_int_distribution<int> runLength(1, longestRun);
+        std::vector<int> walk;
+        while (walk.size() < 1000) walk.insert(walk.end(), runLength(random), neighbour(random));
+        approach::DescentLog whole;
+        for (int move : walk) whole.append(move);
+        ASSERT_EQ(whole.moveCount, walk.size());
+        ASSERT_GE(whole.loggedMoves, approach::DescentLog::kRuns);
+        ASSERT_LT(whole.loggedMoves, walk.size()) << "the walk fits: the test cuts no long log";
 
-    for (uint32_t cut = 0; cut <= approach::DescentLog::kCapacity; ++cut) {
-        approach::DescentLog log = whole;
-        log.truncate(cut);
-        ASSERT_EQ(log.moveCount, cut);
-        for (size_t k = cut; k < walk.size(); ++k) log.append(walk[k]);
-        ASSERT_EQ(log.moveCount, whole.moveCount) << "cut after " << cut;
-        ASSERT_EQ(std::memcmp(log.words, whole.words, sizeof log.words), 0) << "cut after " << cut;
+        approach::DescentLogReader reader(whole);
+        for (uint32_t k = 0; k < whole.loggedMoves; ++k) ASSERT_EQ(reader.next(), walk[k]) << "move " << k;
+        ASSERT_EQ(reader.next(), 0) << "a move read past the logged ones";
+
+        for (uint32_t cut = 0; cut <= whole.loggedMoves; ++cut) {
+            approach::DescentLog log = whole;
+            log.truncate(cut);
+            ASSERT_EQ(log.moveCount, cut);
+            for (size_t k = cut; k < walk.size(); ++k) log.append(walk[k]);
+            ASSERT_TRUE(sameLog(log, whole)) << "runs up to " << longestRun << ", cut after " << cut;
+        }
     }
 }
 
