@@ -80,7 +80,10 @@ void searchSidesRow(const DropView& a, const std::vector<DropView>& lower, std::
 
 void addRow(RowTotal& total, const std::vector<osg::Vec3f>& points)
 {
-    for (const osg::Vec3f& point : points) total.sum += point;
+    for (const osg::Vec3f& point : points) {
+        total.sum += point;
+        total.wideSum += osg::Vec3d(point);
+    }
     total.count += static_cast<int>(points.size());
 }
 
@@ -95,7 +98,11 @@ RowTotal totalOf(const PointRows& rows, size_t rowCount)
 osg::Vec3f meanOf(const RowTotal& total)
 {
     const float n = static_cast<float>(total.count);
-    return osg::Vec3f(total.sum.x() / n, total.sum.y() / n, total.sum.z() / n);
+    const osg::Vec3f single(total.sum.x() / n, total.sum.y() / n, total.sum.z() / n);
+    const osg::Vec3d wide = total.wideSum / static_cast<double>(total.count);
+    // Also keeps the single-precision mean when either is not finite.
+    if (!((osg::Vec3d(single) - wide).length() > kSumDriftLimit)) return single;
+    return osg::Vec3f(wide);
 }
 
 void addSquaredDistances(double& sum, const std::vector<osg::Vec3f>& points, const osg::Vec3f& mean)

@@ -73,9 +73,12 @@ using PointRows = std::vector<std::vector<osg::Vec3f>>;
 using PartnerRows = std::vector<std::vector<size_t>>;
 
 // The points of the first `rowCount` rows, in row order: their sum (in single
-// precision, point by point in that order) and their number.
+// precision, point by point in that order), the same sum in double precision
+// (which keeps the points that the single-precision sum loses once it is
+// millions of times larger than a point) and their number.
 struct RowTotal {
-    osg::Vec3f sum;
+    osg::Vec3f sum;     // m
+    osg::Vec3d wideSum; // m
     int count = 0;
 };
 RowTotal totalOf(const PointRows& rows, size_t rowCount);
@@ -84,8 +87,18 @@ RowTotal totalOf(const PointRows& rows, size_t rowCount);
 // step of totalOf for one row). No points leave it as it is.
 void addRow(RowTotal& total, const std::vector<osg::Vec3f>& points);
 
+// Distance (m) between the single-precision mean and the double-precision one
+// beyond which the single-precision sum has lost points rather than rounded
+// them. Its rounding stays below a millimetre up to about a million points
+// (some 1,200 stains all to all; 0.2 mm at a quarter of a million); at ten
+// million and more the sum stops taking in whole points and the mean drifts
+// by centimetres to metres.
+constexpr double kSumDriftLimit = 1.0e-3;
+
 // The mean of the points: each component of the sum divided by the count in
-// single precision. Not finite for no points.
+// single precision; when that lies more than kSumDriftLimit from the mean of
+// the double-precision sum, the latter, rounded to single precision. Not
+// finite for no points.
 osg::Vec3f meanOf(const RowTotal& total);
 
 // Sample standard deviation (m) of the `count` points of the first
