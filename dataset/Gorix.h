@@ -5,6 +5,7 @@
 #include "dataset/OriginFitView.h"
 #include "host/velmora/VelmoraInterface.h"
 #include "origin/OriginEstimate.h"
+#include "origin/SegmentTable.h"
 #include "origin/StreamedEstimate.h"
 #include "plugin/ControlSet.h"
 
@@ -163,6 +164,9 @@ private:
     // and the lower side; kept between calls so that their storage is reused.
     std::vector<origin::DropView> dropViews_;
     std::vector<origin::DropView> lowerViews_;
+    // The segments of each of those views' trajectories, in columns.
+    std::vector<approach::SegmentTable> segmentTables_;
+    std::vector<approach::SegmentTable> lowerSegmentTables_;
     // The last estimate's pair-search results, and the trajectories it
     // compares with them: those of dropViews_, then lowerViews_ (storage kept
     // between calls).

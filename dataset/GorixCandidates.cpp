@@ -8,6 +8,7 @@
 #include "dataset/Gorix.h"
 #include "origin/OriginEstimate.h"
 #include "origin/OriginVelocity.h"
+#include "origin/SegmentTable.h"
 #include "origin/WorkerPool.h"
 #include "plugin/GorixPlugin.h"
 
@@ -69,6 +70,7 @@ public:
             velocities_.push_back(new osg::Vec3Array);
         }
         sums_.resize(dropCount);
+        tables_.resize(dropCount);
     }
 
     // The estimate computeOrigin would make with the drops of `pairing`
@@ -123,6 +125,7 @@ private:
             if (flight::traceBack(start, points, *colors_[k], *velocities_[k], sums_[k]))
                 firstNotANumber = flight::firstNotANumber(sums_[k]);
             views_.push_back({approach::viewOf(points, sums_[k], firstNotANumber), drop.position, velocities[k]});
+            approach::attachSegmentTable(views_.back().trajectory, tables_[k]);
         }
     }
     void prepareRows(size_t rowCount)
@@ -139,6 +142,7 @@ private:
     std::vector<osg::ref_ptr<osg::Vec4Array>> colors_;
     std::vector<osg::ref_ptr<osg::Vec3Array>> velocities_; // not recorded; traceBack's argument
     std::vector<std::vector<float>> sums_;
+    std::vector<approach::SegmentTable> tables_; // the segments of each trajectory, in columns
     std::vector<origin::DropView> views_;
     std::vector<origin::DropView> lowerViews_;
     std::vector<osg::Vec3f> unitDirections_;

@@ -6,6 +6,7 @@
 #include "dataset/Gorix.h"
 #include "origin/OriginEstimate.h"
 #include "origin/SearchProgress.h"
+#include "origin/SegmentTable.h"
 #include "origin/WorkerPool.h"
 #include "plugin/GorixPlugin.h"
 
@@ -17,10 +18,15 @@ namespace {
 
 origin::DropView viewOf(const Drop& drop) { return {drop.trajectoryView(), drop.position, drop.velocity}; }
 
-void fillViews(const std::vector<Drop*>& drops, std::vector<origin::DropView>& views)
+// The views of `drops`, each carrying its segments in `tables[k]` (made on
+// the pool, one drop each).
+void fillViews(const std::vector<Drop*>& drops, std::vector<origin::DropView>& views,
+               std::vector<approach::SegmentTable>& tables, WorkerPool& pool)
 {
     views.clear();
     for (const Drop* drop : drops) views.push_back(viewOf(*drop));
+    if (tables.size() < views.size()) tables.resize(views.size());
+    pool.forEach(views.size(), [&](size_t k, int) { approach::attachSegmentTable(views[k].trajectory, tables[k]); });
 }
 
 // Counts, for every drop, the pairs of the last estimate it was one of: row
@@ -34,14 +40,14 @@ void countPairsMet(const std::vector<Drop*>& drops, const std::vector<Drop*>& fi
     for (size_t k = 0; k < partnerDrops.size(); ++k) partnerDrops[k]->pairsMet += estimate.partnerPairs(k);
 }
 
-// The trajectories of `drops` appended to the memo's paths, each drop's
-// address its id.
-void appendPaths(const std::vector<Drop*>& drops, std::vector<approach::TrajectoryView>& paths,
-                 std::vector<const void*>& ids)
+// The trajectories of `views` (those of `drops`) appended to the memo's
+// paths, each drop's address its id.
+void appendPaths(const std::vector<Drop*>& drops, const std::vector<origin::DropView>& views,
+                 std::vector<approach::TrajectoryView>& paths, std::vector<const void*>& ids)
 {
-    for (const Drop* drop : drops) {
-        paths.push_back(drop->trajectoryView());
-        ids.push_back(drop);
+    for (size_t k = 0; k < drops.size(); ++k) {
+        paths.push_back(views[k].trajectory);
+        ids.push_back(drops[k]);
     }
 }
 
@@ -106,8 +112,8 @@ PairSearchMemo* Gorix::beginPairSearchMemo(bool allToAll, size_t rowCount, size_
     if (!reusePairSearches || rowCount * columnCount > PairSearchMemo::kMaxPairs) return nullptr;
     memoPaths_.clear();
     memoIds_.clear();
-    appendPaths(allToAll ? drops : upperHalfDrops, memoPaths_, memoIds_);
-    if (!allToAll) appendPaths(lowerHalfDrops, memoPaths_, memoIds_);
+    appendPaths(allToAll ? drops : upperHalfDrops, dropViews_, memoPaths_, memoIds_);
+    if (!allToAll) appendPaths(lowerHalfDrops, lowerViews_, memoPaths_, memoIds_);
     pairSearchMemo_.beginEstimate(memoPaths_, memoIds_, allToAll, rowCount, columnCount, pool);
     return &pairSearchMemo_;
 }
@@ -126,7 +132,7 @@ void Gorix::computeOrigin()
     if (plugin.allToAllButton->getState()) {
         const float threshold = origin::angleThreshold(plugin.angleEdit->getValue());
         if (drops.empty()) return;
-        fillViews(drops, dropViews_);
+        fillViews(drops, dropViews_, segmentTables_, pool);
         origin::fillUnitDirections(dropViews_, unitDirections_);
         const size_t rowCount = dropViews_.size();
         const auto progressOf = [&](size_t rows, bool secondPass) {
@@ -145,8 +151,8 @@ void Gorix::computeOrigin()
         if (upperHalfDrops.empty()) return;
         firstDrops = &upperHalfDrops;
         partnerDrops = &lowerHalfDrops;
-        fillViews(upperHalfDrops, dropViews_);
-        fillViews(lowerHalfDrops, lowerViews_);
+        fillViews(upperHalfDrops, dropViews_, segmentTables_, pool);
+        fillViews(lowerHalfDrops, lowerViews_, lowerSegmentTables_, pool);
         const size_t rowCount = dropViews_.size();
         const auto progressOf = [&](size_t rows, bool secondPass) {
             return RowProgress(*this, rows, rowCount, secondPass);

@@ -2,6 +2,10 @@
 // the local descent over segment pairs. All arithmetic is in single precision.
 #include "origin/ClosestApproach.h"
 
+#include "origin/CellPath.h"
+#include "origin/NeighbourhoodKernel.h"
+#include "origin/SegmentTable.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -21,12 +25,22 @@ int walkStartSegment(const osg::Vec3Array& points, float reach)
 
 int lookUpStartSegment(const float* sums, size_t firstNotANumber, float reach)
 {
-    // The sums never fall before the first that is not a number, so the first
-    // one above the reach is found by bisection.
-    const float* end = sums + firstNotANumber;
-    const float* above = std::upper_bound(sums, end, reach);
-    if (above == end) return 0;
-    return static_cast<int>(above - sums);
+    // The sums never fall before the first that is not a number, so the sums
+    // not above the reach come first and the first one above it is found by
+    // bisection: the range that holds it halves with a selection, not a
+    // branch, as the processor cannot predict which half it is. A reach that
+    // is not a number is above no sum.
+    if (firstNotANumber == 0) return 0;
+    const float* base = sums; // the first sum above the reach is base[0] to base[length]
+    size_t length = firstNotANumber;
+    while (length > 1) {
+        const size_t half = length / 2;
+        base = reach < base[half] ? base : base + half;
+        length -= half;
+    }
+    const size_t above = static_cast<size_t>(base - sums) + (reach < *base ? 0 : 1);
+    if (above == firstNotANumber) return 0;
+    return static_cast<int>(above);
 }
 
 int lookUpStartSegment(const std::vector<float>& cumulativeLengths, size_t firstNotANumber, float reach)
@@ -64,11 +78,13 @@ inline float cellDistanceSquared(const Segments& a, const Segments& b, int i, in
     return (c1 - c2).length2();
 }
 
-// The cells of the neighbourhood in the order they are compared: the centre,
-// then (i+1, j), (i+1, j+1), (i, j+1), (i-1, j), (i-1, j-1), (i, j-1).
-constexpr int kNeighbourCount = 7;
-constexpr int kStepI[kNeighbourCount] = {0, 1, 1, 0, -1, -1, 0};
-constexpr int kStepJ[kNeighbourCount] = {0, 0, 1, 1, 0, -1, -1};
+// The neighbourhood's order and the selection are the vector paths' own
+// (origin/NeighbourhoodKernel.h), so that every path compares the same cells.
+using approach::kNeighbourCount;
+using approach::kStepI;
+using approach::kStepJ;
+using approach::selectNeighbour;
+static_assert(approach::kCellNoResult == approach::kNoResult, "one value stands for no result");
 
 // The neighbour with offset (di, dj) from the centre; -1 when there is none.
 constexpr int neighbourAt(int di, int dj)
@@ -91,22 +107,6 @@ struct CarriedNeighbours {
 constexpr CarriedNeighbours kCarried;
 static_assert(kCarried.from[1][0] == 1 && kCarried.from[1][4] == 0 && kCarried.from[2][5] == 0,
               "a move keeps the old centre as a neighbour");
-
-// The neighbour with the smallest value below approach::kNoResult, the
-// earlier one on ties; -1 when none is below it. Values that are not numbers
-// are never selected. Written without branches: which neighbour wins is what
-// the processor cannot predict.
-inline int selectNeighbour(const float (&values)[kNeighbourCount])
-{
-    float minimum = approach::kNoResult;
-    int selected = -1;
-    for (int n = 0; n < kNeighbourCount; ++n) {
-        const bool lower = values[n] < minimum;
-        minimum = lower ? values[n] : minimum;
-        selected = lower ? n : selected;
-    }
-    return selected;
-}
 
 // The value of neighbour N of the new centre (i, j) after a move to old
 // neighbour Move: carried over when the cell was in the old neighbourhood,
@@ -236,13 +236,23 @@ Walk followStableMoves(const SearchFootprint& kept, uint32_t stableA, uint32_t s
     return walk;
 }
 
-// The descent from `walk`'s centre on two trajectories of at least two
-// points: the lowest cell reached by moving to the lowest neighbour while one
-// is lower than the centre. Tracked, its moves are appended to the
-// footprint's log and its last points set from the walk's highest centres.
+// The midpoint of the closest points of the lines through segment i of `a`
+// and segment j of `b` (both valid); not finite for parallel segments.
+osg::Vec3f cellMidpoint(const TrajectoryView& a, const TrajectoryView& b, int i, int j)
+{
+    const osg::Vec3f& a0 = a.points[i];
+    const osg::Vec3f& b0 = b.points[j];
+    osg::Vec3f c1;
+    osg::Vec3f c2;
+    closestLinePoints(a0, a.points[i + 1] - a0, b0, b.points[j + 1] - b0, c1, c2);
+    return (c1 + c2) * 0.5f;
+}
+
+// descendFrom on the scalar path: three cells evaluated a move, four carried
+// over.
 template <bool Track>
-float descendFrom(const TrajectoryView& a, const TrajectoryView& b, Walk walk, osg::Vec3f& point,
-                  SearchFootprint* footprint)
+float descendFromInScalars(const TrajectoryView& a, const TrajectoryView& b, Walk walk, osg::Vec3f& point,
+                           SearchFootprint* footprint)
 {
     int i = walk.i;
     int j = walk.j;
@@ -268,14 +278,77 @@ float descendFrom(const TrajectoryView& a, const TrajectoryView& b, Walk walk, o
         footprint->lastPointB = lastPointOfDescent(walk.highestJ, sb);
     }
     if (selected < 0) return -1.0f;
-
-    const osg::Vec3f& a0 = a.points[i];
-    const osg::Vec3f& b0 = b.points[j];
-    osg::Vec3f c1;
-    osg::Vec3f c2;
-    closestLinePoints(a0, a.points[i + 1] - a0, b0, b.points[j + 1] - b0, c1, c2);
-    point = (c1 + c2) * 0.5f;
+    point = cellMidpoint(a, b, i, j);
     return std::sqrt(values[0]);
+}
+
+// The columns of a view's segments: its own table, or `scratch` filled from
+// its points when it has none.
+SegmentColumns columnsOf(const TrajectoryView& view, SegmentTable& scratch)
+{
+    if (view.segments) return view.segments->columns();
+    scratch.assign(view.points, view.pointCount);
+    return scratch.columns();
+}
+
+// descendFrom on a vector path, from a centre that is a cell of both
+// trajectories: the same cells, the same selection, the same result, moves
+// and footprint.
+template <bool Track>
+float descendFromInVectors(CellPath path, const TrajectoryView& a, const TrajectoryView& b, Walk walk,
+                           osg::Vec3f& point, SearchFootprint* footprint)
+{
+    SegmentTable scratchA;
+    SegmentTable scratchB;
+    const SegmentColumns ca = columnsOf(a, scratchA);
+    const SegmentColumns cb = columnsOf(b, scratchB);
+    cells::DescentState state;
+    state.i = walk.i;
+    state.j = walk.j;
+    state.highestI = walk.highestI;
+    state.highestJ = walk.highestJ;
+    // Tracked, the moves come back a batch at a time and go to the log.
+    constexpr unsigned kMoveBatch = 64;
+    unsigned char moves[kMoveBatch];
+    if constexpr (Track) {
+        state.moves = moves;
+        state.moveCapacity = kMoveBatch;
+    }
+    int selected = 0;
+    for (;;) {
+        selected = descendCells(path, ca, cb, state);
+        if constexpr (Track) {
+            for (unsigned k = 0; k < state.moveCount; ++k) footprint->moves.append(moves[k]);
+            state.moveCount = 0;
+        }
+        if (selected <= 0) break;
+    }
+    if constexpr (Track) {
+        footprint->lastPointA = lastPointOfDescent(state.highestI, Segments(a));
+        footprint->lastPointB = lastPointOfDescent(state.highestJ, Segments(b));
+    }
+    if (selected < 0) return -1.0f;
+    point = cellMidpoint(a, b, state.i, state.j);
+    return std::sqrt(state.centreValue);
+}
+
+// The descent from `walk`'s centre on two trajectories of at least two
+// points: the lowest cell reached by moving to the lowest neighbour while one
+// is lower than the centre, on the path approach::cellPath() names. Tracked,
+// its moves are appended to the footprint's log and its last points set from
+// the walk's highest centres. A centre that is not a cell of both
+// trajectories (running sums longer than the points) takes the scalar path,
+// which reads no column.
+template <bool Track>
+float descendFrom(const TrajectoryView& a, const TrajectoryView& b, Walk walk, osg::Vec3f& point,
+                  SearchFootprint* footprint)
+{
+    const CellPath path = cellPath();
+    const bool centreIsCell = walk.i >= 0 && walk.j >= 0 && walk.i < Segments(a).segmentCount &&
+                              walk.j < Segments(b).segmentCount;
+    if (path != CellPath::Scalar && centreIsCell)
+        return descendFromInVectors<Track>(path, a, b, walk, point, footprint);
+    return descendFromInScalars<Track>(a, b, walk, point, footprint);
 }
 
 // The footprint of a search about to start at (startA, startB): no moves yet.

@@ -51,13 +51,19 @@ int walkStartSegment(const osg::Vec3Array& points, float reach);
 int lookUpStartSegment(const std::vector<float>& cumulativeLengths, size_t firstNotANumber, float reach);
 int lookUpStartSegment(const float* sums, size_t firstNotANumber, float reach);
 
+struct SegmentTable;
+
 // A back-traced trajectory as the search reads it: its points, stain first,
-// and their running path lengths. Views only; the arrays stay the owner's.
+// their running path lengths, and optionally its segments in columns (made
+// from the same points; the vector paths of the search read them, and make
+// them for the search when they are missing). Views only; the arrays stay
+// the owner's.
 struct TrajectoryView {
     const osg::Vec3f* points = nullptr; // m
     size_t pointCount = 0;
     const float* pathSums = nullptr;    // m, entry k - 1: sum of the lengths of segments 0 to k - 1
     size_t firstNotANumber = 0;         // index of the first sum that is not a number; their count when none
+    const SegmentTable* segments = nullptr;
 };
 
 // The view of `points` and their running sums.
@@ -74,7 +80,8 @@ float segmentDistanceSquared(const TrajectoryView& a, const TrajectoryView& b, i
 // success returns the distance (m, >= 0) and sets `point` to the midpoint of
 // the closest points of the final pair's lines; -1 and `point` unchanged when
 // either trajectory has fewer than two points or no segment pair near the
-// start is below kNoResult.
+// start is below kNoResult. The cells are evaluated on the path
+// approach::cellPath() names; every path gives the same result.
 //
 // With a `footprint`, also says what the result depends on besides the seed:
 // a search from the same seed on trajectories whose start segments are the

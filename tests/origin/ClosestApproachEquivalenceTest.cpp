@@ -4,6 +4,7 @@
 // cells evaluated afresh at every step. Both must agree bit for bit, also on
 // trajectories with points that are not finite and segments of zero length.
 #include "origin/ClosestApproach.h"
+#include "tests/support/CellPaths.h"
 #include "tests/support/DropBuilders.h"
 #include "tests/support/PlainClosestApproach.h"
 #include "tests/support/PluginFixture.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -149,8 +151,13 @@ protected:
     Gorix* dataset = nullptr;
 };
 
-TEST_F(ClosestApproachEquivalenceTest, RandomTrajectoriesGiveTheSameResultAndPoint)
+// The same searches on every cell path.
+class ClosestApproachPathEquivalenceTest : public ClosestApproachEquivalenceTest,
+                                           public ::testing::WithParamInterface<approach::CellPath> {};
+
+TEST_P(ClosestApproachPathEquivalenceTest, RandomTrajectoriesGiveTheSameResultAndPoint)
 {
+    const testsupport::CellPathScope cells(GetParam());
     std::mt19937 random(11);
     int successes = 0;
     for (int trial = 0; trial < 1500; ++trial) {
@@ -164,6 +171,12 @@ TEST_F(ClosestApproachEquivalenceTest, RandomTrajectoriesGiveTheSameResultAndPoi
     }
     EXPECT_GT(successes, 1000) << "too few searches succeeded to compare the descents";
 }
+
+INSTANTIATE_TEST_SUITE_P(CellPaths, ClosestApproachPathEquivalenceTest,
+                         ::testing::ValuesIn(testsupport::availableCellPaths()),
+                         [](const ::testing::TestParamInfo<approach::CellPath>& info) {
+                             return testsupport::cellPathTestName(info.param);
+                         });
 
 TEST_F(ClosestApproachEquivalenceTest, SegmentDistancesAgreeInsideAndOutsideTheTrajectories)
 {
@@ -186,7 +199,7 @@ TEST_F(ClosestApproachEquivalenceTest, SegmentDistancesAgreeInsideAndOutsideTheT
 // Flown trajectories: the running sums of the update are the plain sums of
 // its points, and every ordered pair of a simulated one-wall pattern (as NFIX
 // and as DXF, with and without air resistance, seeds of the all-to-all
-// estimate) searches alike.
+// estimate) searches alike, on every cell path.
 struct FlightCase {
     const char* name;
     const char* fileName; // its ending picks the reader
@@ -194,12 +207,14 @@ struct FlightCase {
     float lengthLimit; // m
 };
 
-class FlownTrajectoryEquivalenceTest : public testsupport::PluginFixture,
-                                       public ::testing::WithParamInterface<FlightCase> {};
+class FlownTrajectoryEquivalenceTest
+    : public testsupport::PluginFixture,
+      public ::testing::WithParamInterface<std::tuple<FlightCase, approach::CellPath>> {};
 
 TEST_P(FlownTrajectoryEquivalenceTest, PairsOfASimulatedPatternSearchAlike)
 {
-    const FlightCase& flight = GetParam();
+    const FlightCase& flight = std::get<0>(GetParam());
+    const testsupport::CellPathScope cells(std::get<1>(GetParam()));
     const std::string path = scratch.pathOf(flight.fileName);
     ASSERT_TRUE(stainsim::writeStainFile(path, stainsim::simulatePattern(stainsim::oneWallPattern(24, 1))));
     Gorix* dataset = open(path);
@@ -225,11 +240,12 @@ TEST_P(FlownTrajectoryEquivalenceTest, PairsOfASimulatedPatternSearchAlike)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flights, FlownTrajectoryEquivalenceTest,
-                         ::testing::Values(FlightCase{"nfixWithDrag2m", "wall.nfix", true, 2.0f},
-                                           FlightCase{"dxfWithDrag2m", "wall.gorixdxf", true, 2.0f},
-                                           FlightCase{"dxfNoDrag1m", "wall.gorixdxf", false, 1.0f},
-                                           FlightCase{"nfiNoDrag5m", "wall.nfi", false, 5.0f}),
-                         [](const ::testing::TestParamInfo<FlightCase>& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::Values(FlightCase{"nfixWithDrag2m", "wall.nfix", true, 2.0f},
+                                                              FlightCase{"dxfWithDrag2m", "wall.gorixdxf", true, 2.0f},
+                                                              FlightCase{"dxfNoDrag1m", "wall.gorixdxf", false, 1.0f},
+                                                              FlightCase{"nfiNoDrag5m", "wall.nfi", false, 5.0f}),
+                                            ::testing::ValuesIn(testsupport::availableCellPaths())),
+                         testsupport::caseOnPathTestName<FlightCase>);
 
 // Start velocities so large or strange that the flight runs into infinities
 // and numbers that are not numbers: the update's running sums still mark them

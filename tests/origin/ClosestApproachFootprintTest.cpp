@@ -5,6 +5,7 @@
 // resumed on trajectories changed anywhere past their first points gives
 // what a search from the start gives, footprint included.
 #include "origin/ClosestApproach.h"
+#include "tests/support/CellPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +76,18 @@ Path changedAfter(std::mt19937& random, Path path, uint32_t keep, int how)
     return path;
 }
 
-TEST(ClosestApproachFootprint, ChangesPastItLeaveTheResultBitForBit)
+// The searches below run on every cell path.
+class ClosestApproachFootprint : public ::testing::TestWithParam<approach::CellPath> {};
+class ClosestApproachResume : public ::testing::TestWithParam<approach::CellPath> {};
+
+std::string pathName(const ::testing::TestParamInfo<approach::CellPath>& info)
 {
+    return testsupport::cellPathTestName(info.param);
+}
+
+TEST_P(ClosestApproachFootprint, ChangesPastItLeaveTheResultBitForBit)
+{
+    const testsupport::CellPathScope cells(GetParam());
     std::mt19937 random(7);
     std::uniform_real_distribution<float> spread(-0.3f, 0.3f);
     int compared = 0;
@@ -110,6 +121,9 @@ TEST(ClosestApproachFootprint, ChangesPastItLeaveTheResultBitForBit)
     }
     EXPECT_GT(compared, 3000) << "too few changes kept the start segments to test anything";
 }
+
+INSTANTIATE_TEST_SUITE_P(CellPaths, ClosestApproachFootprint, ::testing::ValuesIn(testsupport::availableCellPaths()),
+                         pathName);
 
 template <class T>
 bool sameBits(const T& a, const T& b)
@@ -163,8 +177,9 @@ Path changed(std::mt19937& random, const Path& path, uint32_t walkEnd, Change ch
     return path;
 }
 
-TEST(ClosestApproachResume, ResumedSearchIsTheSearchFromTheStartBitForBit)
+TEST_P(ClosestApproachResume, ResumedSearchIsTheSearchFromTheStartBitForBit)
 {
+    const testsupport::CellPathScope cells(GetParam());
     std::mt19937 random(11);
     std::uniform_real_distribution<float> spread(-0.3f, 0.3f);
     const Change changes[] = {Change::CutInsideWalk, Change::CutNearWalkEnd, Change::Lengthened,
@@ -181,6 +196,13 @@ TEST(ClosestApproachResume, ResumedSearchIsTheSearchFromTheStartBitForBit)
         osg::Vec3f keptPoint = seed;
         approach::SearchFootprint kept;
         approach::trajectoryIntersection(a.view(), b.view(), keptPoint, &kept);
+        {
+            const testsupport::CellPathScope scalar(approach::CellPath::Scalar);
+            osg::Vec3f scalarPoint = seed;
+            approach::SearchFootprint scalarFootprint;
+            approach::trajectoryIntersection(a.view(), b.view(), scalarPoint, &scalarFootprint);
+            ASSERT_TRUE(sameFootprint(kept, scalarFootprint)) << "trial " << trial << ": the scalar path's footprint";
+        }
 
         const Change change = changes[trial % 4];
         const bool changeA = (trial / 4) % 2 == 0;
@@ -218,6 +240,9 @@ TEST(ClosestApproachResume, ResumedSearchIsTheSearchFromTheStartBitForBit)
     }
     EXPECT_GT(resumedInsideWalk, 400) << "too few changes inside a walk to test the resumed search";
 }
+
+INSTANTIATE_TEST_SUITE_P(CellPaths, ClosestApproachResume, ::testing::ValuesIn(testsupport::availableCellPaths()),
+                         pathName);
 
 // A log cut after any move and then extended is the log of the extended
 // walk, byte for byte; read back it gives the walk's leading moves. Walks of

@@ -4,6 +4,7 @@
 // point) wherever the minimum is unique and every downhill road from the start
 // cell leads to it.
 #include "tests/support/BruteForceApproach.h"
+#include "tests/support/CellPaths.h"
 #include "origin/ClosestApproach.h"
 #include "tools/stainsim/PatternSimulator.h"
 #include "tests/support/PluginFixture.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -88,12 +90,14 @@ struct OracleCase {
     int matchedPercentage; // at least this share of pairs must meet the minimum
 };
 
-class ClosestApproachOracleTest : public testsupport::PluginFixture,
-                                  public ::testing::WithParamInterface<OracleCase> {};
+class ClosestApproachOracleTest
+    : public testsupport::PluginFixture,
+      public ::testing::WithParamInterface<std::tuple<OracleCase, approach::CellPath>> {};
 
 TEST_P(ClosestApproachOracleTest, DescentNeverUndercutsTheBruteForceAndFindsAnUnambiguousMinimum)
 {
-    const OracleCase& scenario = GetParam();
+    const OracleCase& scenario = std::get<0>(GetParam());
+    const testsupport::CellPathScope cells(std::get<1>(GetParam()));
     const std::string path = scratch.pathOf(scenario.fileName);
     ASSERT_TRUE(stainsim::writeStainFile(path, stainsim::simulatePattern(stainsim::oneWallPattern(20, 1))));
     Gorix* dataset = open(path);
@@ -132,8 +136,9 @@ TEST_P(ClosestApproachOracleTest, DescentNeverUndercutsTheBruteForceAndFindsAnUn
 }
 
 INSTANTIATE_TEST_SUITE_P(BenchmarkPatterns, ClosestApproachOracleTest,
-                         ::testing::Values(OracleCase{"dxfNoDrag1m", "wall.gorixdxf", false, 1.0f, 25},
-                                           OracleCase{"nfixWithDrag2m", "wall.nfix", true, 2.0f, 0}),
-                         [](const ::testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::Values(OracleCase{"dxfNoDrag1m", "wall.gorixdxf", false, 1.0f, 25},
+                                                              OracleCase{"nfixWithDrag2m", "wall.nfix", true, 2.0f, 0}),
+                                            ::testing::ValuesIn(testsupport::availableCellPaths())),
+                         testsupport::caseOnPathTestName<OracleCase>);
 
 } // namespace

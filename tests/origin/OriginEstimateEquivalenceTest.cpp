@@ -4,13 +4,16 @@
 // spread agree bit for bit.
 #include "dataset/Drop.h"
 #include "tools/stainsim/PatternSimulator.h"
+#include "tests/support/CellPaths.h"
 #include "tests/support/PlainClosestApproach.h"
 #include "tests/support/PluginFixture.h"
 #include "tools/stainsim/StainFileWriter.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -94,18 +97,24 @@ struct PatternCase {
     int drops;
 };
 
-class OriginEstimateEquivalenceTest : public testsupport::PluginFixture,
-                                      public ::testing::WithParamInterface<PatternCase> {
+class OriginEstimateEquivalenceTest
+    : public testsupport::PluginFixture,
+      public ::testing::WithParamInterface<std::tuple<PatternCase, approach::CellPath>> {
 protected:
+    // The pattern, loaded with the searches on the parameter's cell path.
     Gorix* openPattern()
     {
-        const PatternCase& pattern = GetParam();
+        const PatternCase& pattern = std::get<0>(GetParam());
+        cells_ = std::make_unique<testsupport::CellPathScope>(std::get<1>(GetParam()));
         const stainsim::PatternSettings layout = pattern.twoWalls ? stainsim::twoWallPattern(pattern.drops, 5)
                                                               : stainsim::oneWallPattern(pattern.drops, 5);
         const std::string path = scratch.pathOf(pattern.fileName);
         EXPECT_TRUE(stainsim::writeStainFile(path, stainsim::simulatePattern(layout)));
         return open(path);
     }
+
+private:
+    std::unique_ptr<testsupport::CellPathScope> cells_;
 };
 
 TEST_P(OriginEstimateEquivalenceTest, AllToAllGivesThePlainMeanAndSpread)
@@ -140,12 +149,13 @@ TEST_P(OriginEstimateEquivalenceTest, TwoSidesGiveThePlainMeanAndSpread)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, OriginEstimateEquivalenceTest,
-                         ::testing::Values(PatternCase{"oneWallNfix", "wall.nfix", false, 40},
-                                           PatternCase{"oneWallDxf", "wall.gorixdxf", false, 40},
-                                           PatternCase{"twoWallsNfi", "walls.nfi", true, 40},
-                                           PatternCase{"twoWallsDxf", "walls.gorixdxf", true, 70},
-                                           // Rows searched in tiles, several column ranges a row.
-                                           PatternCase{"twoWallsNfixTiled", "walls.nfix", true, 300}),
-                         [](const ::testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::Values(PatternCase{"oneWallNfix", "wall.nfix", false, 40},
+                                                              PatternCase{"oneWallDxf", "wall.gorixdxf", false, 40},
+                                                              PatternCase{"twoWallsNfi", "walls.nfi", true, 40},
+                                                              PatternCase{"twoWallsDxf", "walls.gorixdxf", true, 70},
+                                                              // Rows searched in tiles, several column ranges a row.
+                                                              PatternCase{"twoWallsNfixTiled", "walls.nfix", true, 300}),
+                                            ::testing::ValuesIn(testsupport::availableCellPaths())),
+                         testsupport::caseOnPathTestName<PatternCase>);
 
 } // namespace

@@ -1,0 +1,5 @@
+// The neighbourhood cells and the descent with four lanes to a vector: the
+// SSE2 baseline every x86-64 processor has.
+#include "origin/NeighbourhoodKernel.h"
+
+GORIX_CELL_ENTRY_POINTS(Sse2, 4)
