@@ -97,7 +97,7 @@ LengthLimitWindow* limitsOf(const Workspace& ws, int drop) { return ws.limits ? 
 // Fewer drops than this are traced on the calling thread even with a pool: a
 // step's traces then take a few hundred microseconds, no more than handing
 // them out and waiting for the threads.
-constexpr size_t kPooledDrops = 200;
+constexpr size_t kPooledDrops = 50;
 
 // Calls work(i) for every used drop i: side by side on the pool when there
 // is one and kPooledDrops drops or more. Each call writes only drop i's
