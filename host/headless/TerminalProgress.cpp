@@ -9,28 +9,31 @@ namespace {
 
 constexpr const char* kClearToLineEnd = "\033[K";
 
-// The plug-in's hook: rewrites the line in place; the last candidate ends it
-// so that the plug-in's own "Origin: ..." line starts on a line of its own.
-void showOnTerminal(const OriginSearchProgress& progress, void* context)
+// Rewrites the terminal's line in place with what `print` writes; the last
+// report ends the line, so that the plug-in's own next line (such as
+// "Origin: ...") starts on a line of its own.
+template <class Print>
+void rewriteLine(std::FILE* out, bool last, Print&& print)
 {
-    std::FILE* out = static_cast<std::FILE*>(context);
     std::fputc('\r', out);
-    printSearchProgressLine(progress, out);
+    print(out);
     std::fputs(kClearToLineEnd, out);
-    if (progress.candidate >= progress.candidates) std::fputc('\n', out);
+    if (last) std::fputc('\n', out);
     std::fflush(out);
 }
 
-// The plug-in's estimate hook: one line rewritten in place, ended with the
-// last row.
+// The plug-in's "minError" hook: one line, ended with the last candidate.
+void showOnTerminal(const OriginSearchProgress& progress, void* context)
+{
+    rewriteLine(static_cast<std::FILE*>(context), progress.candidate >= progress.candidates,
+                [&](std::FILE* out) { printSearchProgressLine(progress, out); });
+}
+
+// The plug-in's estimate hook: one line, ended with the last row.
 void showEstimateOnTerminal(const EstimateProgress& progress, void* context)
 {
-    std::FILE* out = static_cast<std::FILE*>(context);
-    std::fputc('\r', out);
-    printEstimateProgressLine(progress, out);
-    std::fputs(kClearToLineEnd, out);
-    if (progress.rowsDone >= progress.rows) std::fputc('\n', out);
-    std::fflush(out);
+    rewriteLine(static_cast<std::FILE*>(context), progress.rowsDone >= progress.rows,
+                [&](std::FILE* out) { printEstimateProgressLine(progress, out); });
 }
 
 } // namespace
