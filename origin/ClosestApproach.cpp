@@ -168,6 +168,16 @@ float segmentDistanceSquared(const TrajectoryView& a, const TrajectoryView& b, i
     return cellDistanceSquared(Segments(a), Segments(b), i, j);
 }
 
+osg::Vec3f cellMidpoint(const TrajectoryView& a, const TrajectoryView& b, int i, int j)
+{
+    const osg::Vec3f& a0 = a.points[i];
+    const osg::Vec3f& b0 = b.points[j];
+    osg::Vec3f c1;
+    osg::Vec3f c2;
+    closestLinePoints(a0, a.points[i + 1] - a0, b0, b.points[j + 1] - b0, c1, c2);
+    return (c1 + c2) * 0.5f;
+}
+
 void startSegments(const TrajectoryView& a, const TrajectoryView& b, const osg::Vec3f& point, int& startA, int& startB)
 {
     const float reach = (point - a.points[0]).length();
@@ -236,23 +246,11 @@ Walk followStableMoves(const SearchFootprint& kept, uint32_t stableA, uint32_t s
     return walk;
 }
 
-// The midpoint of the closest points of the lines through segment i of `a`
-// and segment j of `b` (both valid); not finite for parallel segments.
-osg::Vec3f cellMidpoint(const TrajectoryView& a, const TrajectoryView& b, int i, int j)
-{
-    const osg::Vec3f& a0 = a.points[i];
-    const osg::Vec3f& b0 = b.points[j];
-    osg::Vec3f c1;
-    osg::Vec3f c2;
-    closestLinePoints(a0, a.points[i + 1] - a0, b0, b.points[j + 1] - b0, c1, c2);
-    return (c1 + c2) * 0.5f;
-}
-
 // descendFrom on the scalar path: three cells evaluated a move, four carried
 // over.
 template <bool Track>
 float descendFromInScalars(const TrajectoryView& a, const TrajectoryView& b, Walk walk, osg::Vec3f& point,
-                           SearchFootprint* footprint)
+                           SearchFootprint* footprint, SearchCells* searchCells)
 {
     int i = walk.i;
     int j = walk.j;
@@ -279,6 +277,10 @@ float descendFromInScalars(const TrajectoryView& a, const TrajectoryView& b, Wal
     }
     if (selected < 0) return -1.0f;
     point = cellMidpoint(a, b, i, j);
+    if (searchCells) {
+        searchCells->endA = i;
+        searchCells->endB = j;
+    }
     return std::sqrt(values[0]);
 }
 
@@ -296,7 +298,7 @@ SegmentColumns columnsOf(const TrajectoryView& view, SegmentTable& scratch)
 // and footprint.
 template <bool Track>
 float descendFromInVectors(CellPath path, const TrajectoryView& a, const TrajectoryView& b, Walk walk,
-                           osg::Vec3f& point, SearchFootprint* footprint)
+                           osg::Vec3f& point, SearchFootprint* footprint, SearchCells* searchCells)
 {
     SegmentTable scratchA;
     SegmentTable scratchB;
@@ -329,6 +331,10 @@ float descendFromInVectors(CellPath path, const TrajectoryView& a, const Traject
     }
     if (selected < 0) return -1.0f;
     point = cellMidpoint(a, b, state.i, state.j);
+    if (searchCells) {
+        searchCells->endA = state.i;
+        searchCells->endB = state.j;
+    }
     return std::sqrt(state.centreValue);
 }
 
@@ -341,14 +347,14 @@ float descendFromInVectors(CellPath path, const TrajectoryView& a, const Traject
 // which reads no column.
 template <bool Track>
 float descendFrom(const TrajectoryView& a, const TrajectoryView& b, Walk walk, osg::Vec3f& point,
-                  SearchFootprint* footprint)
+                  SearchFootprint* footprint, SearchCells* searchCells = nullptr)
 {
     const CellPath path = cellPath();
     const bool centreIsCell = walk.i >= 0 && walk.j >= 0 && walk.i < Segments(a).segmentCount &&
                               walk.j < Segments(b).segmentCount;
     if (path != CellPath::Scalar && centreIsCell)
-        return descendFromInVectors<Track>(path, a, b, walk, point, footprint);
-    return descendFromInScalars<Track>(a, b, walk, point, footprint);
+        return descendFromInVectors<Track>(path, a, b, walk, point, footprint, searchCells);
+    return descendFromInScalars<Track>(a, b, walk, point, footprint, searchCells);
 }
 
 // The footprint of a search about to start at (startA, startB): no moves yet.
@@ -360,7 +366,8 @@ void startFootprint(SearchFootprint& footprint, int startA, int startB)
 }
 
 template <bool Track>
-float descend(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point, SearchFootprint* footprint)
+float descend(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point, SearchFootprint* footprint,
+              SearchCells* searchCells)
 {
     if (a.pointCount < 2 || b.pointCount < 2) {
         if constexpr (Track) {
@@ -375,16 +382,20 @@ float descend(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& poin
     int j = 0;
     startSegments(a, b, point, i, j);
     if constexpr (Track) startFootprint(*footprint, i, j);
-    return descendFrom<Track>(a, b, walkAtStart(i, j), point, footprint);
+    if (searchCells) {
+        searchCells->startA = i;
+        searchCells->startB = j;
+    }
+    return descendFrom<Track>(a, b, walkAtStart(i, j), point, footprint, searchCells);
 }
 
 } // namespace
 
 float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point,
-                             SearchFootprint* footprint)
+                             SearchFootprint* footprint, SearchCells* searchCells)
 {
-    if (footprint) return descend<true>(a, b, point, footprint);
-    return descend<false>(a, b, point, nullptr);
+    if (footprint) return descend<true>(a, b, point, footprint, searchCells);
+    return descend<false>(a, b, point, nullptr, searchCells);
 }
 
 float searchFromStart(const TrajectoryView& a, const TrajectoryView& b, int startA, int startB, osg::Vec3f& point,

@@ -86,9 +86,29 @@ float segmentDistanceSquared(const TrajectoryView& a, const TrajectoryView& b, i
 // With a `footprint`, also says what the result depends on besides the seed:
 // a search from the same seed on trajectories whose start segments are the
 // same and whose points agree up to the footprint's gives the same result.
+//
+// With `cells`, also gives the cells the search started from and, on
+// success, the cell it ended in (the point is cellMidpoint of that cell, bit
+// for bit); untouched when either trajectory has fewer than two points, the
+// end cell untouched on failure.
 struct SearchFootprint;
+struct SearchCells;
 float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point,
-                             SearchFootprint* footprint = nullptr);
+                             SearchFootprint* footprint = nullptr, SearchCells* cells = nullptr);
+
+// The start and end cells of a search, each a segment of the first
+// trajectory and a segment of the second.
+struct SearchCells {
+    int startA = 0;
+    int startB = 0;
+    int endA = 0;
+    int endB = 0;
+};
+
+// The midpoint of the closest points of the lines through segment i of `a`
+// and segment j of `b` (both valid segments): the point of a search that
+// ends in cell (i, j). Not finite for parallel segments.
+osg::Vec3f cellMidpoint(const TrajectoryView& a, const TrajectoryView& b, int i, int j);
 
 // What a search depended on besides its seed: the segments its two start
 // lookups gave, and the highest index of each trajectory's points that the
