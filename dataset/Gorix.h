@@ -116,13 +116,17 @@ public:
     size_t reusedPairSearches() const { return pairSearchMemo_.reusedPairs(); }
     size_t resumedPairSearches() const { return pairSearchMemo_.resumedPairs(); }
     size_t memoPairSearches() const { return pairSearchMemo_.searchedPairs(); }
-    // Intersection points an estimate keeps for its deviation (12 B each);
-    // past them it searches the remaining rows again (the results are the
-    // same either way).
+    // The room, in intersection points of 12 B, of what an estimate keeps for
+    // its deviation (the points, or the end cells of the searches in a few
+    // bits a pair); past it it searches the remaining rows again (the results
+    // are the same either way).
     size_t estimatePointBudget = origin::StreamedEstimate::kPointBudget;
-    // Whether the last estimate searched rows twice (its points did not fit
-    // in the budget).
+    // Whether the last estimate searched rows twice (what it kept did not
+    // reach its last row).
     bool estimateSearchedTwice() const { return estimateSearchedTwice_; }
+    // The rows whose points the last estimate made again from their end
+    // cells for the deviation.
+    size_t estimateRowsRemade() const { return estimateRowsRemade_; }
 
 private:
     void createPanel(const std::string& fileName);
@@ -157,6 +161,7 @@ private:
     // so that their storage is reused.
     origin::StreamedEstimate streamedEstimate_;
     bool estimateSearchedTwice_ = false;
+    size_t estimateRowsRemade_ = 0;
     // Unit velocity directions of the drops during an all-to-all estimate,
     // one per drop; kept between calls so that its storage is reused.
     std::vector<osg::Vec3f> unitDirections_;

@@ -140,11 +140,15 @@ void Gorix::computeOrigin()
         };
         PairSearchMemo* memo = beginPairSearchMemo(true, rowCount, rowCount, pool);
         result = streamedEstimate_.run(
-            pool, rowCount, rowCount,
+            pool, rowCount, rowCount, memo == nullptr,
             [&](size_t a, origin::ColumnRange columns, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners,
-                bool firstPass) {
+                bool firstPass, origin::EndCellWriter* endCells) {
                 origin::searchAllToAllRow(dropViews_, unitDirections_, threshold, a, points, partners,
-                                          firstPass ? memo : nullptr, columns);
+                                          firstPass ? memo : nullptr, columns, endCells);
+            },
+            [&](size_t a, origin::ColumnRange columns, origin::EndCellReader& endCells,
+                std::vector<osg::Vec3f>& points) {
+                origin::remakeAllToAllRow(dropViews_, unitDirections_, threshold, a, endCells, points, columns);
             },
             progressOf);
     } else {
@@ -159,16 +163,21 @@ void Gorix::computeOrigin()
         };
         PairSearchMemo* memo = beginPairSearchMemo(false, rowCount, lowerViews_.size(), pool);
         result = streamedEstimate_.run(
-            pool, rowCount, lowerViews_.size(),
+            pool, rowCount, lowerViews_.size(), memo == nullptr,
             [&](size_t a, origin::ColumnRange columns, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners,
-                bool firstPass) {
+                bool firstPass, origin::EndCellWriter* endCells) {
                 origin::searchSidesRow(dropViews_[a], lowerViews_, points, partners, firstPass ? memo : nullptr, a,
-                                       columns);
+                                       columns, endCells);
+            },
+            [&](size_t a, origin::ColumnRange columns, origin::EndCellReader& endCells,
+                std::vector<osg::Vec3f>& points) {
+                origin::remakeSidesRow(dropViews_[a], lowerViews_, endCells, points, columns);
             },
             progressOf);
     }
 
     estimateSearchedTwice_ = result.searchedTwice;
+    estimateRowsRemade_ = result.rowsRemade;
     if (result.count == 0) return;
     countPairsMet(drops, *firstDrops, *partnerDrops, streamedEstimate_);
     showEstimate(result.count, result.mean, result.deviation);

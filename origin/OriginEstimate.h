@@ -6,6 +6,7 @@
 #pragma once
 
 #include "origin/ClosestApproach.h"
+#include "origin/EndCellCode.h"
 #include "origin/PairSearchMemo.h"
 
 #include <osg/Vec3f>
@@ -51,19 +52,37 @@ struct ColumnRange {
 // midpoints to `points` in pair order, and the index of each pair's B in
 // `drops` to `partners`. With a `memo` (begun on `drops` all to all) the
 // searches go through it, and a pair skipped by the angle test is skipped
-// there too.
+// there too. With `endCells` (and no memo) also writes the outcome of every
+// pair searched, in pair order, for remakeAllToAllRow.
 void searchAllToAllRow(const std::vector<DropView>& drops, const std::vector<osg::Vec3f>& unitDirections,
                        float threshold, size_t a, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners,
-                       PairSearchMemo* memo = nullptr, ColumnRange columns = ColumnRange());
+                       PairSearchMemo* memo = nullptr, ColumnRange columns = ColumnRange(),
+                       EndCellWriter* endCells = nullptr);
+
+// The points searchAllToAllRow appended for row `a`, made again from the
+// outcomes it wrote, read from `endCells` (the reader of that row's code,
+// begun at the row's first column and read on in increasing column ranges):
+// the same pairs in the same order, and for each pair that met the midpoint
+// of its end cell, found from the start cell its seed selects. The same
+// points bit for bit, at the cost of the seeds and start lookups alone.
+void remakeAllToAllRow(const std::vector<DropView>& drops, const std::vector<osg::Vec3f>& unitDirections,
+                       float threshold, size_t a, EndCellReader& endCells, std::vector<osg::Vec3f>& points,
+                       ColumnRange columns = ColumnRange());
 
 // The points of the pairs (A, B) of one row, side against side: A the upper
 // drop `a`, B every drop of the lower side in list order (in `columns`), seeded on the
 // velocities as they are. Appends to `points` in pair order, and the index of
 // each pair's B in `lower` to `partners`. With a `memo` (begun side against
-// side, `a` its row `row`) the searches go through it.
+// side, `a` its row `row`) the searches go through it. With `endCells` (and
+// no memo) also writes every pair's outcome, for remakeSidesRow.
 void searchSidesRow(const DropView& a, const std::vector<DropView>& lower, std::vector<osg::Vec3f>& points,
                     std::vector<size_t>& partners, PairSearchMemo* memo = nullptr, size_t row = 0,
-                    ColumnRange columns = ColumnRange());
+                    ColumnRange columns = ColumnRange(), EndCellWriter* endCells = nullptr);
+
+// The points searchSidesRow appended for upper drop `a`, made again from the
+// outcomes it wrote (as remakeAllToAllRow).
+void remakeSidesRow(const DropView& a, const std::vector<DropView>& lower, EndCellReader& endCells,
+                    std::vector<osg::Vec3f>& points, ColumnRange columns = ColumnRange());
 
 // Rows of points: row r holds the points of the pairs whose first drop is
 // drop r, so that the rows can be searched side by side; the estimate takes

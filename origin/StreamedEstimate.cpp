@@ -16,7 +16,7 @@ size_t StreamedEstimate::rowsPerItem(size_t rows, int lanes)
     return std::max<size_t>(1, std::min(kTileRows, rows / items));
 }
 
-void StreamedEstimate::beginRun(int laneCount, size_t rowCount, size_t partnerCount)
+void StreamedEstimate::beginRun(int laneCount, size_t rowCount, size_t partnerCount, bool givesEndCells)
 {
     assert(laneCount >= 1 && "a pool has at least the caller's lane");
     lanes_.resize(static_cast<size_t>(laneCount));
@@ -24,24 +24,62 @@ void StreamedEstimate::beginRun(int laneCount, size_t rowCount, size_t partnerCo
     total_ = RowTotal();
     total_.sum.set(0.0f, 0.0f, 0.0f);
     rowPairs_.assign(rowCount, 0);
-    // At most one point a pair: room for all the points that may be kept,
-    // taken at once, so that growing never holds two copies.
+    // At most one point a pair: when every pair's point fits, the points are
+    // kept, as they need nothing made again.
+    const size_t pairs = rowCount * partnerCount;
+    keepsCells_ = givesEndCells && pairs > pointBudget;
     kept_.clear();
-    kept_.reserve(std::min(pointBudget, rowCount * partnerCount));
+    keptCells_.clear();
+    if (keepsCells_) {
+        kept_.shrink_to_fit();
+        keptCells_.resize(rowCount);
+    } else {
+        // Room for all the points that may be kept, taken at once, so that
+        // growing never holds two copies.
+        kept_.reserve(std::min(pointBudget, pairs));
+    }
+    keptBytes_ = 0;
     keptRows_ = 0;
     keeping_ = true;
+    holding_.store(true, std::memory_order_relaxed);
+}
+
+void StreamedEstimate::holdEndCells(size_t row, EndCellWriter& endCells)
+{
+    if (!holdsCells()) return;
+    endCells.finish();
+    keptCells_[row].assign(endCells.words().begin(), endCells.words().end());
+}
+
+void StreamedEstimate::releaseEndCells(size_t row)
+{
+    if (row < keptCells_.size()) std::vector<uint64_t>().swap(keptCells_[row]);
+}
+
+EndCellReader StreamedEstimate::keptCellsOf(size_t row) const
+{
+    assert(row < keptRows_ && keepsCells_ && "only kept rows have their end cells");
+    return EndCellReader(keptCells_[row].data(), keptCells_[row].size());
 }
 
 void StreamedEstimate::takeFirstPass(size_t row, const std::vector<osg::Vec3f>& points)
 {
     addRow(total_, points);
-    if (!keeping_) return;
-    assert(kept_.size() <= pointBudget && "the kept points outgrew the budget");
-    if (points.size() > pointBudget - kept_.size()) {
-        keeping_ = false;
+    if (!keeping_) {
+        releaseEndCells(row);
         return;
     }
-    kept_.insert(kept_.end(), points.begin(), points.end());
+    const size_t budgetBytes = pointBudget * sizeof(osg::Vec3f);
+    assert(keptBytes_ <= budgetBytes && "what is kept outgrew the budget");
+    const size_t bytes = keepsCells_ ? keptCells_[row].size() * sizeof(uint64_t) : points.size() * sizeof(osg::Vec3f);
+    if (bytes > budgetBytes - keptBytes_) {
+        keeping_ = false;
+        holding_.store(false, std::memory_order_relaxed);
+        releaseEndCells(row);
+        return;
+    }
+    keptBytes_ += bytes;
+    if (!keepsCells_) kept_.insert(kept_.end(), points.begin(), points.end());
     keptRows_ = row + 1;
 }
 

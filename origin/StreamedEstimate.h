@@ -5,16 +5,20 @@
 // order, which is row order, and its deviation the double sum of their
 // squared distances from that mean, in the same order. The first pass
 // searches every row on the pool and adds each row's points to the sum as
-// soon as the rows before it are in (RowSequencer); it keeps the points of
-// the leading rows while they fit in the point budget. The deviation then
-// runs over the kept points and, for the rows past them, over a second pass
-// that searches those rows again: the same searches give the same points,
-// so both passes give the sums of one pass over all points, bit for bit.
-// The pairs each drop met are counted per row and per lane, not listed.
+// soon as the rows before it are in (RowSequencer); it keeps what the
+// deviation needs of the leading rows while it fits in the point budget:
+// their points when every point of the estimate surely fits, else (when the
+// searches can give them) the end cells of their pairs' searches in a few
+// bits a pair (EndCellCode), from which the deviation pass makes each point
+// again instead of searching. The rows past the kept ones are searched
+// again: the same searches give the same points, so every way gives the
+// sums of one pass over all points, bit for bit. The pairs each drop met are
+// counted per row and per lane, not listed.
 //
 // Units: metres; points in single precision.
 #pragma once
 
+#include "origin/EndCellCode.h"
 #include "origin/OriginEstimate.h"
 #include "origin/RowSequencer.h"
 #include "origin/WorkerPool.h"
@@ -22,6 +26,7 @@
 #include <osg/Vec3f>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <vector>
@@ -33,16 +38,20 @@ struct StreamedResult {
     int count = 0;          // points: the pairs that met
     osg::Vec3f mean;        // m, the mean of the points; not finite for none
     double deviation = 0.0; // m, their sample standard deviation; 0 for fewer than two
-    bool searchedTwice = false; // the points did not fit in the budget: rows past the kept ones were searched again
+    bool searchedTwice = false; // the kept rows did not reach the last: rows past them were searched again
+    size_t rowsRemade = 0;      // rows whose points the deviation made again from their end cells
 };
 
 class StreamedEstimate {
 public:
-    // Points kept for the deviation (12 B each, 96 MiB): up to about 3,400
-    // drops all to all (at seven pairs in ten meeting) one pass does it all.
+    // What is kept for the deviation is at most the room of this many points
+    // (12 B each, 96 MiB): the points of up to about 3,400 drops all to all
+    // (at seven pairs in ten meeting), or the end cells of some 60 million
+    // pairs (about 9,000 drops).
     static constexpr size_t kPointBudget = size_t{1} << 23;
-    // Points the next estimates keep at most; 0 keeps none (every row is
-    // searched twice when there are two points or more).
+    // The room of the points the next estimates keep at most; 0 keeps
+    // nothing (every row is searched twice when there are two points or
+    // more, unless it has no pair).
     size_t pointBudget = kPointBudget;
 
     // A lane searches up to kTileRows rows side by side, kTileColumns
@@ -51,10 +60,13 @@ public:
     static constexpr size_t kTileRows = 8;
     static constexpr size_t kTileColumns = 256;
 
-    // One row being searched: its points and partners so far.
+    // One row being searched: its points and partners so far, the outcomes
+    // of its searches, and in the deviation pass the reader of its kept ones.
     struct RowSlots {
         std::vector<osg::Vec3f> points;
         std::vector<size_t> partners;
+        EndCellWriter endCells;
+        EndCellReader keptCells;
     };
     // One lane's storage: the rows of its tile, and the pairs met by each
     // drop of the partner list in the rows this lane searched.
@@ -65,48 +77,73 @@ public:
 
     // Runs the estimate of the rows 0 to rowCount - 1, whose partners are
     // the indices 0 to partnerCount - 1. searchRow(row, columns, points,
-    // partners, firstPass) appends the points of the row's pairs with a
-    // partner in `columns` (ColumnRange) in pair order, and each pair's
-    // partner index; it must give the same points on the second pass as on
-    // the first (firstPass tells a pass that may go through a memo from one
-    // that must not). progressOf(rows, secondPass) gives an object whose
-    // rowDone(lane) is called after every row, on the row's lane. No rows, or
-    // no point met: a count of 0 (and no deviation pass). The pair counts of
-    // the first pass stay readable until the next run.
-    template <class SearchRow, class ProgressOf>
-    StreamedResult run(WorkerPool& pool, size_t rowCount, size_t partnerCount, SearchRow&& searchRow,
-                       ProgressOf&& progressOf)
+    // partners, firstPass, endCells) appends the points of the row's pairs
+    // with a partner in `columns` (ColumnRange) in pair order, and each
+    // pair's partner index; it must give the same points on the second pass
+    // as on the first (firstPass tells a pass that may go through a memo from
+    // one that must not). With `givesEndCells` it writes, when `endCells` is
+    // not null, the outcome of every pair it searched, and remakeRow(row,
+    // columns, keptCells, points) makes the same points again from them
+    // (searchAllToAllRow and remakeAllToAllRow, for instance); without, the
+    // estimate keeps points. progressOf(rows, secondPass) gives an object
+    // whose rowDone(lane) is called after every row, on the row's lane. No
+    // rows, or no point met: a count of 0 (and no deviation pass). The pair
+    // counts of the first pass stay readable until the next run.
+    template <class SearchRow, class RemakeRow, class ProgressOf>
+    StreamedResult run(WorkerPool& pool, size_t rowCount, size_t partnerCount, bool givesEndCells,
+                       SearchRow&& searchRow, RemakeRow&& remakeRow, ProgressOf&& progressOf)
     {
-        beginRun(pool.laneCount(), rowCount, partnerCount);
+        beginRun(pool.laneCount(), rowCount, partnerCount, givesEndCells);
         {
             auto progress = progressOf(rowCount, false);
             searchRows(pool, 0, rowCount, partnerCount, [&](size_t row, ColumnRange columns, RowSlots& slots) {
-                searchRow(row, columns, slots.points, slots.partners, true);
-            }, [&](size_t row, const RowSlots& slots, Lane& lane) {
+                searchRow(row, columns, slots.points, slots.partners, true, holdsCells() ? &slots.endCells : nullptr);
+            }, [&](size_t row, RowSlots& slots, Lane& lane) {
                 rowPairs_[row] = static_cast<int>(slots.partners.size());
                 for (size_t partner : slots.partners) ++lane.partnerPairs[partner];
+                holdEndCells(row, slots.endCells);
             }, [&](size_t row, const std::vector<osg::Vec3f>& points) { takeFirstPass(row, points); }, progress);
         }
         StreamedResult result;
         result.count = total_.count;
-        if (result.count == 0) return result;
+        if (result.count == 0) {
+            keptCells_.clear();
+            return result;
+        }
         result.mean = meanOf(total_);
         double squaredSum = 0.0;
         if (result.count >= 2) {
             addSquaredDistances(squaredSum, kept_, result.mean);
-            if (keptRows_ < rowCount) {
-                result.searchedTwice = true;
+            // Kept cells: every row in the pass, the kept ones made again.
+            const size_t firstRow = keepsCells_ ? 0 : keptRows_;
+            result.searchedTwice = keptRows_ < rowCount;
+            result.rowsRemade = keepsCells_ ? keptRows_ : 0;
+            if (firstRow < rowCount) {
                 int counted = static_cast<int>(kept_.size());
-                auto progress = progressOf(rowCount - keptRows_, true);
-                searchRows(pool, keptRows_, rowCount, partnerCount, [&](size_t row, ColumnRange columns, RowSlots& slots) {
-                    searchRow(row, columns, slots.points, slots.partners, false);
-                }, [](size_t, const RowSlots&, Lane&) {}, [&](size_t, const std::vector<osg::Vec3f>& points) {
+                const auto take = [&](size_t, const std::vector<osg::Vec3f>& points) {
                     addSquaredDistances(squaredSum, points, result.mean);
                     counted += static_cast<int>(points.size());
-                }, progress);
-                assert(counted == result.count && "the second pass found other points than the first");
+                };
+                const auto search = [&](size_t row, ColumnRange columns, RowSlots& slots) {
+                    if (row >= keptRows_) {
+                        searchRow(row, columns, slots.points, slots.partners, false, nullptr);
+                        return;
+                    }
+                    if (columns.first == 0) slots.keptCells = keptCellsOf(row);
+                    remakeRow(row, columns, slots.keptCells, slots.points);
+                };
+                const auto searched = [&](size_t row, RowSlots&, Lane&) { releaseEndCells(row); };
+                if (result.searchedTwice) {
+                    auto progress = progressOf(rowCount - firstRow, true);
+                    searchRows(pool, firstRow, rowCount, partnerCount, search, searched, take, progress);
+                } else {
+                    Silent silent;
+                    searchRows(pool, firstRow, rowCount, partnerCount, search, searched, take, silent);
+                }
+                assert(counted == result.count && "the deviation pass found other points than the first");
             }
         }
+        keptCells_.clear();
         result.deviation = deviationOf(squaredSum, result.count);
         return result;
     }
@@ -115,15 +152,33 @@ public:
     // of the partner list at `partner` met as a partner, over every row.
     int rowPairs(size_t row) const { return rowPairs_[row]; }
     int partnerPairs(size_t partner) const;
-    // After a run: the leading rows whose points were kept.
+    // After a run: the leading rows whose points or end cells were kept.
     size_t keptRows() const { return keptRows_; }
 
 private:
-    // Clears the sums and counts of the last run and sizes the lanes.
-    void beginRun(int laneCount, size_t rowCount, size_t partnerCount);
+    // The progress of a pass nobody watches.
+    struct Silent {
+        void rowDone(int) {}
+    };
+
+    // Clears the sums and counts of the last run and sizes the lanes; the run
+    // keeps end cells when the searches give them and the points might not
+    // fit in the budget.
+    void beginRun(int laneCount, size_t rowCount, size_t partnerCount, bool givesEndCells);
     // The first pass's step for the next row in row order: the sum, and the
-    // kept points while the rows so far fit in the budget.
+    // kept points or end cells while the rows so far fit in the budget.
     void takeFirstPass(size_t row, const std::vector<osg::Vec3f>& points);
+    // On the row's lane, before the row is taken: a copy of its finished end
+    // cells for takeFirstPass to keep, while keeping has not stopped.
+    void holdEndCells(size_t row, EndCellWriter& endCells);
+    // Whether the rows being searched write their end cells: the run keeps
+    // cells and keeping has not stopped (once it stops, a row that wrote
+    // part of its cells is not held).
+    bool holdsCells() const { return keepsCells_ && holding_.load(std::memory_order_relaxed); }
+    // The storage of row `row`'s end cells, given back.
+    void releaseEndCells(size_t row);
+    // A reader of row `row`'s kept end cells from its first pair.
+    EndCellReader keptCellsOf(size_t row) const;
 
     // Rows a lane takes at a time for `rows` rows on `lanes` lanes: whole
     // tiles while every lane still gets many of them, else fewer.
@@ -148,6 +203,7 @@ private:
             for (size_t row = begin; row < end; ++row) {
                 lane.rows[row - begin].points.clear();
                 lane.rows[row - begin].partners.clear();
+                lane.rows[row - begin].endCells.clear();
             }
             for (size_t first = 0; first < columnCount; first += kTileColumns) {
                 const ColumnRange columns{first, first + kTileColumns};
@@ -167,11 +223,17 @@ private:
     RowSequencer sequencer_;
     RowTotal total_;
     std::vector<int> rowPairs_;
-    // The points of rows 0 to keptRows_ - 1, in pair order; keeping stops at
-    // the first row that would take them past the budget.
+    // The points of rows 0 to keptRows_ - 1, in pair order, or (keepsCells_)
+    // their end cells, a code a row; keeping stops at the first row that
+    // would take them past the budget.
     std::vector<osg::Vec3f> kept_;
+    bool keepsCells_ = false;
+    std::vector<std::vector<uint64_t>> keptCells_;
+    size_t keptBytes_ = 0;
     size_t keptRows_ = 0;
     bool keeping_ = true;
+    // keeping_ as the lanes read it while rows are searched.
+    std::atomic<bool> holding_{true};
 };
 
 } // namespace origin
