@@ -1,9 +1,11 @@
-// An estimate whose points do not fit in its budget searches the rows past
-// the kept ones again for the deviation; its results are those of one pass
-// over all points, bit for bit: origin, deviation, label, the pairs each drop
-// met and the fit that starts from them, for generated patterns of every
-// format, both pairings, one and four lanes, with and without reuse of the
-// last estimate's searches.
+// An estimate whose points do not fit in its budget keeps the end cells of
+// the leading rows' searches and makes their points again for the deviation
+// (searches through the reuse of the last estimate's keep points, as they
+// give no cells), and searches the rows past what it kept again; its results
+// are those of one pass over all points, bit for bit: origin, deviation,
+// label, the pairs each drop met and the fit that starts from them, for
+// generated patterns of every format, both pairings, one and four lanes,
+// with and without reuse, and every share of the rows kept.
 #include "tests/support/PluginFixture.h"
 #include "tests/support/EstimateDifferences.h"
 #include "tools/stainsim/PatternSimulator.h"
@@ -18,15 +20,23 @@
 
 namespace {
 
+// The rows whose points an estimate without reuse makes again from their
+// end cells: none, some (the others searched again), all.
+enum class Remade { None, Some, All };
+
 struct BudgetCase {
     const char* name;
     stainsim::PatternSettings (*pattern)(int dropCount, unsigned seed);
     const char* extension;
     bool allToAll;
     int lanes;
-    // Points kept, as a share of the estimate's points: 0 keeps none, 1 all.
+    // The budget, as a share of the room of the estimate's points: 0 keeps
+    // nothing, 1 every point.
     double keptShare;
+    Remade remade;
     int drops = 30;
+    // Reuse of the last estimate's searches in the first events.
+    bool reuse = true;
 };
 
 // Every difference between the two datasets' estimates and fits, as text.
@@ -68,7 +78,30 @@ protected:
     }
 };
 
-TEST_P(EstimatePointBudget, RowsSearchedAgainGiveTheBitsOfOnePass)
+// The rows of the dataset's estimates.
+size_t rowsOf(const Gorix& dataset, bool allToAll)
+{
+    return allToAll ? dataset.drops.size() : dataset.upperHalfDrops.size();
+}
+
+// Checks that the last estimate (without reuse) remade the rows `remade`
+// says and searched the others again.
+void expectRowsRemade(const Gorix& dataset, const BudgetCase& c, const char* event)
+{
+    const size_t rows = rowsOf(dataset, c.allToAll);
+    const size_t remade = dataset.estimateRowsRemade();
+    EXPECT_EQ(dataset.estimateSearchedTwice(), remade < rows && c.keptShare < 1.0) << event;
+    switch (c.remade) {
+    case Remade::None: EXPECT_EQ(remade, 0u) << event; break;
+    case Remade::Some:
+        EXPECT_GT(remade, 0u) << event;
+        EXPECT_LT(remade, rows) << event;
+        break;
+    case Remade::All: EXPECT_EQ(remade, rows) << event; break;
+    }
+}
+
+TEST_P(EstimatePointBudget, RowsRemadeOrSearchedAgainGiveTheBitsOfOnePass)
 {
     const BudgetCase& c = GetParam();
     plugin->workerPool = std::make_unique<WorkerPool>(c.lanes);
@@ -77,6 +110,7 @@ TEST_P(EstimatePointBudget, RowsSearchedAgainGiveTheBitsOfOnePass)
     Gorix* twoPasses = nullptr;
     load(c, 7, onePass, twoPasses);
     if (HasFatalFailure()) return;
+    twoPasses->reusePairSearches = c.reuse;
 
     // Each event recomputes the estimate and the fit; the second length
     // change takes pairs from the estimate before when reuse is on.
@@ -84,9 +118,15 @@ TEST_P(EstimatePointBudget, RowsSearchedAgainGiveTheBitsOfOnePass)
         userSets(onePass->lengthSlider, length);
         userSets(twoPasses->lengthSlider, length);
         EXPECT_FALSE(onePass->estimateSearchedTwice()) << "the default budget did not hold a small pattern";
-        EXPECT_EQ(twoPasses->estimateSearchedTwice(), pointsOf(*twoPasses) > twoPasses->estimatePointBudget);
-        if (c.keptShare < 0.9) {
-            EXPECT_TRUE(twoPasses->estimateSearchedTwice()) << "length " << length;
+        if (c.reuse) {
+            // Points kept, none remade.
+            EXPECT_EQ(twoPasses->estimateRowsRemade(), 0u);
+            EXPECT_EQ(twoPasses->estimateSearchedTwice(), pointsOf(*twoPasses) > twoPasses->estimatePointBudget);
+            if (c.keptShare < 0.9) {
+                EXPECT_TRUE(twoPasses->estimateSearchedTwice()) << "length " << length;
+            }
+        } else {
+            expectRowsRemade(*twoPasses, c, length);
         }
         const std::string found = differences(*onePass, *twoPasses);
         EXPECT_TRUE(found.empty()) << "length " << length << ":" << found;
@@ -94,21 +134,31 @@ TEST_P(EstimatePointBudget, RowsSearchedAgainGiveTheBitsOfOnePass)
     twoPasses->reusePairSearches = false;
     userSets(twoPasses->lengthSlider, "2");
     userSets(onePass->lengthSlider, "2");
+    expectRowsRemade(*twoPasses, c, "every pair searched afresh");
     const std::string found = differences(*onePass, *twoPasses);
     EXPECT_TRUE(found.empty()) << "every pair searched afresh:" << found;
 }
 
+// The end cells take about 13 bits a pair, a point 96: a budget of an
+// eighth of the points' room or more holds the cells of every row.
 const BudgetCase kCases[] = {
-    {"NfixNothingKept", stainsim::oneWallPattern, ".nfix", true, 1, 0.0},
-    {"NfixHalfKeptFourLanes", stainsim::oneWallPattern, ".nfix", true, 4, 0.5},
-    {"NfixNearlyAllKept", stainsim::twoWallPattern, ".nfix", true, 4, 0.95},
-    {"NfixEverythingKept", stainsim::oneWallPattern, ".nfix", true, 4, 1.0},
-    {"NfiSidesNothingKept", stainsim::twoWallPattern, ".nfi", false, 4, 0.0},
-    {"NfiSidesThirdKept", stainsim::wallAndFloorPattern, ".nfi", false, 1, 0.3},
-    {"DxfThirdKeptFourLanes", stainsim::twoWallPattern, ".gorixdxf", true, 4, 0.3},
-    {"DxfSidesHalfKept", stainsim::oneWallPattern, ".gorixdxf", false, 4, 0.5},
+    {"NfixNothingKept", stainsim::oneWallPattern, ".nfix", true, 1, 0.0, Remade::None},
+    {"NfixHalfKeptFourLanes", stainsim::oneWallPattern, ".nfix", true, 4, 0.5, Remade::All},
+    {"NfixNearlyAllKept", stainsim::twoWallPattern, ".nfix", true, 4, 0.95, Remade::All},
+    {"NfixEverythingKept", stainsim::oneWallPattern, ".nfix", true, 4, 1.0, Remade::None},
+    {"NfiSidesNothingKept", stainsim::twoWallPattern, ".nfi", false, 4, 0.0, Remade::None},
+    {"NfiSidesThirdKept", stainsim::wallAndFloorPattern, ".nfi", false, 1, 0.3, Remade::All},
+    {"DxfThirdKeptFourLanes", stainsim::twoWallPattern, ".gorixdxf", true, 4, 0.3, Remade::All},
+    {"DxfSidesHalfKept", stainsim::oneWallPattern, ".gorixdxf", false, 4, 0.5, Remade::All},
     // Rows searched in tiles, several column ranges a row.
-    {"NfixTiledHalfKeptFourLanes", stainsim::twoWallPattern, ".nfix", true, 4, 0.5, 300},
+    {"NfixTiledHalfKeptFourLanes", stainsim::twoWallPattern, ".nfix", true, 4, 0.5, Remade::All, 300},
+    // Without reuse: the cells of the leading rows, the others searched again.
+    {"NfixCellsOfSomeRows", stainsim::oneWallPattern, ".nfix", true, 1, 0.06, Remade::Some, 30, false},
+    {"NfixCellsOfSomeRowsFourLanes", stainsim::twoWallPattern, ".nfix", true, 4, 0.06, Remade::Some, 30, false},
+    {"NfiSidesCellsOfSomeRows", stainsim::wallAndFloorPattern, ".nfi", false, 4, 0.08, Remade::Some, 40, false},
+    {"DxfSidesCellsOfEveryRow", stainsim::twoWallPattern, ".gorixdxf", false, 1, 0.3, Remade::All, 30, false},
+    {"NfixTiledCellsOfSomeRowsFourLanes", stainsim::twoWallPattern, ".nfix", true, 4, 0.06, Remade::Some, 300, false},
+    {"NfixTiledCellsOfEveryRow", stainsim::oneWallPattern, ".nfix", true, 4, 0.2, Remade::All, 300, false},
 };
 INSTANTIATE_TEST_SUITE_P(Patterns, EstimatePointBudget, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
