@@ -100,8 +100,10 @@ BENCHMARK(ReadStainFile)
 // the memory it takes beside the dataset (its peak above what was alive
 // before, per stain). Its cost per pair holds for any size up to the point
 // budget; the counter at_10000_s is the time per pair × 10^8, the pairs of
-// 10,000 stains. Past the budget the rows not kept are searched again
-// (searched_twice 1, kept_rows).
+// 10,000 stains. Past the room of the budget's points the estimate keeps
+// the end cells of the leading rows' searches and makes their points again
+// for the deviation (remade_rows, the share of the rows), and searches the
+// rows past them again (searched_twice 1).
 void FirstOriginEstimate(benchmark::State& state)
 {
     bench::useLanes(state.range(2));
@@ -130,6 +132,7 @@ void FirstOriginEstimate(benchmark::State& state)
     state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.counters["B_per_stain"] = static_cast<double>(peak) / drops;
     state.counters["searched_twice"] = dataset->estimateSearchedTwice() ? 1.0 : 0.0;
+    state.counters["remade_rows"] = static_cast<double>(dataset->estimateRowsRemade()) / drops;
 }
 // NFIX at three sizes, so that the memory shows its growth; DXF at 1,000.
 void estimateSizes(benchmark::internal::Benchmark* benchmark)
