@@ -3,4 +3,7 @@
 // the processor said it has AVX2 (origin/CellPath.cpp).
 #include "origin/NeighbourhoodKernel.h"
 
-GORIX_CELL_ENTRY_POINTS(Avx2, 8)
+#ifndef GORIX_RUN_PARTS
+#define GORIX_RUN_PARTS 2
+#endif
+GORIX_CELL_ENTRY_POINTS(Avx2, 8, GORIX_RUN_PARTS)

@@ -14,6 +14,9 @@
 #include "origin/CellKernels.h"
 #include "origin/SegmentColumns.h"
 
+#include <type_traits>
+#include <utility>
+
 namespace approach {
 namespace {
 
@@ -196,72 +199,293 @@ GORIX_CELL_INLINE inline int signBits(Int4 mask) { return __builtin_ia32_movmskp
 GORIX_CELL_INLINE inline int signBits(Int8 mask) { return __builtin_ia32_movmskps256((Float8)mask); }
 #endif
 
-// The lane-wise lesser of two vectors holding numbers only.
-template <typename F>
-GORIX_CELL_INLINE inline F lesser(F a, F b)
+// Writes `count` moves to neighbour `move` at `record`, which has room for
+// `room` (at least `count`); entries past `count` within the room may be
+// overwritten. One store when the room allows it, as the count is what the
+// processor cannot predict.
+GORIX_CELL_INLINE inline void recordRepeatedMove(unsigned char* record, unsigned room, int move, unsigned count)
 {
-    return blend(b < a, b, a);
-}
-
-// Every lane of `value` set to the least of its lanes (numbers only).
-GORIX_CELL_INLINE inline Float4 leastInEveryLane(Float4 value)
-{
-    value = lesser(value, __builtin_shufflevector(value, value, 2, 3, 0, 1));
-    return lesser(value, __builtin_shufflevector(value, value, 1, 0, 3, 2));
-}
-#ifdef __AVX2__
-GORIX_CELL_INLINE inline Float8 leastInEveryLane(Float8 value)
-{
-    value = lesser(value, __builtin_shufflevector(value, value, 4, 5, 6, 7, 0, 1, 2, 3));
-    value = lesser(value, __builtin_shufflevector(value, value, 2, 3, 0, 1, 6, 7, 4, 5));
-    return lesser(value, __builtin_shufflevector(value, value, 1, 0, 3, 2, 5, 4, 7, 6));
-}
-#endif
-
-// The lanes of the neighbourhood's last vector that hold a neighbour (all
-// but the eighth lane).
-GORIX_CELL_INLINE inline Int4 neighbourLanes(Int4) { return Int4{-1, -1, -1, 0}; }
-#ifdef __AVX2__
-GORIX_CELL_INLINE inline Int8 neighbourLanes(Int8) { return Int8{-1, -1, -1, -1, -1, -1, -1, 0}; }
-#endif
-
-// selectNeighbour on the neighbourhood in its vectors: the values not below
-// kCellNoResult (those that are not numbers among them) and the eighth lane
-// are set to kCellNoResult, the least of all lanes is found by halving, and
-// the first lane below kCellNoResult that holds it wins; -1 when no lane is
-// below kCellNoResult. The same neighbour as the comparison in order, which
-// keeps the first lane of the least value.
-template <int Width>
-GORIX_CELL_INLINE inline int selectInLanes(const Neighbourhood<Width>& cells)
-{
-    using F = typename Neighbourhood<Width>::F;
-    using I = typename Neighbourhood<Width>::I;
-    constexpr int kParts = Neighbourhood<Width>::kParts;
-    const F noResult = F{} + kCellNoResult;
-    I candidate[kParts];
-    F value[kParts];
-    for (int k = 0; k < kParts; ++k) {
-        candidate[k] = cells.part[k] < noResult;
-        if (k == kParts - 1) candidate[k] &= neighbourLanes(I{});
-        value[k] = blend(candidate[k], cells.part[k], noResult);
+    typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+    if (room >= sizeof(Bytes16)) {
+        const Bytes16 repeated = Bytes16{} + static_cast<unsigned char>(move);
+        __builtin_memcpy(record, &repeated, sizeof repeated);
+        return;
     }
-    F least = value[0];
-    for (int k = 1; k < kParts; ++k) least = lesser(least, value[k]);
-    least = leastInEveryLane(least);
-    int bits = 0;
-    for (int k = 0; k < kParts; ++k) bits |= signBits((value[k] == least) & candidate[k]) << (k * Width);
-    return bits == 0 ? -1 : __builtin_ctz(static_cast<unsigned>(bits));
+    for (unsigned k = 0; k < count; ++k) record[k] = static_cast<unsigned char>(move);
 }
 
-// The descent of cells::descendSse2 with `Width` lanes to a vector. Every
-// step evaluates the whole neighbourhood of the centre: the cells a scalar
-// descent carries over from the step before are the same bits evaluated
-// again, and a step without a choice of code per move has no branch to
-// mispredict. The values stay in the vector registers from the cells to the
-// selection.
-template <int Width>
+// The offset (di, dj) of neighbour n as one value, and the neighbour with an
+// offset; -1 when none has it.
+constexpr int neighbourWithOffset(int di, int dj)
+{
+    for (int n = 0; n < kNeighbourCount; ++n)
+        if (kStepI[n] == di && kStepJ[n] == dj) return n;
+    return -1;
+}
+
+// A speculative run along move G: the neighbourhoods of the centres
+// c + k G, k = 0 to K - 1, as the cells of three lines along G. The seven
+// cells of a neighbourhood lie on three lines parallel to any move (two,
+// three and two cells), so after the first neighbourhood each further
+// centre adds one cell to each line: 3 K + 4 cells where K neighbourhoods
+// would take 7 K. Neighbour n of centre k is cell position[n] + k of line
+// lineOf[n], whose cell t is (origin + t G) relative to c.
+struct RunLines {
+    int lineOf[kNeighbourCount] = {};
+    int position[kNeighbourCount] = {};
+    int originI[3] = {};
+    int originJ[3] = {};
+    int lineCount = 0;
+
+    constexpr explicit RunLines(int move)
+    {
+        const int gi = kStepI[move];
+        const int gj = kStepJ[move];
+        for (int n = 0; n < kNeighbourCount; ++n) {
+            int oi = kStepI[n];
+            int oj = kStepJ[n];
+            int p = 0;
+            while (neighbourWithOffset(oi - gi, oj - gj) >= 0) {
+                oi -= gi;
+                oj -= gj;
+                ++p;
+            }
+            int line = 0;
+            while (line < lineCount && !(originI[line] == oi && originJ[line] == oj)) ++line;
+            if (line == lineCount) {
+                originI[lineCount] = oi;
+                originJ[lineCount] = oj;
+                ++lineCount;
+            }
+            lineOf[n] = line;
+            position[n] = p;
+        }
+    }
+};
+
+constexpr bool everyMoveHasThreeLines()
+{
+    for (int move = 1; move < kNeighbourCount; ++move) {
+        const RunLines lines(move);
+        if (lines.lineCount != 3) return false;
+        for (int n = 0; n < kNeighbourCount; ++n)
+            if (lines.position[n] > 2) return false;
+    }
+    return true;
+}
+static_assert(everyMoveHasThreeLines(), "a neighbourhood is three lines of at most three cells along any move");
+
+// Moves 4 to 6 run towards lower segments: their lines are evaluated from
+// the far end up, so that the loads read the columns forwards.
+constexpr bool runsBackwards(int move) { return kStepI[move] + kStepJ[move] < 0; }
+
+// The lines of a run of `Width`-lane vectors, `Parts` vectors a line: K =
+// Parts Width - 2 centres, as the last centre's line reaches two cells past
+// it.
+template <int Width, int Parts>
+struct RunShape {
+    static_assert(Parts == 1 || Parts == 2, "a line spans one or two vectors");
+    static constexpr int kLineCells = Parts * Width;
+    static constexpr int kCentres = kLineCells - 2;
+    using F = typename LaneTypes<Width>::Float;
+    using I = typename LaneTypes<Width>::Int;
+};
+
+// Part `part` of a column's line cells starting at segment `first`: the
+// segments first + u for a line that moves along the column (`Along`), else
+// segment `first` in every lane.
+template <typename F, bool Along, int Width>
+GORIX_CELL_INLINE inline F lineColumn(const float* column, int first, int part)
+{
+    if constexpr (Along) {
+        F v;
+        __builtin_memcpy(&v, column + first + part * Width, sizeof v);
+        return v;
+    } else {
+        return F{} + column[first];
+    }
+}
+
+// The lane numbers 0 to Width - 1 (Along) or zeros.
+template <typename I, bool Along, int... Lane>
+GORIX_CELL_INLINE inline I laneSteps(std::integer_sequence<int, Lane...>)
+{
+    return I{(Along ? Lane : 0)...};
+}
+
+// The cells of line `Line` of the run along `Move` from centre (i, j), in
+// the order the columns are read: cell t of the line (t = 0 to kLineCells -
+// 1) in entry t, or in entry kLineCells - 1 - t for a run towards lower
+// segments. A cell whose segment lies outside either trajectory holds
+// kCellNoResult; every cell is the scalar cell's bits.
+template <int Width, int Parts, int Move, int Line>
+GORIX_CELL_INLINE inline void lineCells(const SegmentColumns& a, const SegmentColumns& b, int i, int j,
+                                        typename RunShape<Width, Parts>::F (&cells)[Parts])
+{
+    using Shape = RunShape<Width, Parts>;
+    using F = typename Shape::F;
+    using I = typename Shape::I;
+    constexpr RunLines lines(Move);
+    constexpr bool backwards = runsBackwards(Move);
+    constexpr int last = Shape::kLineCells - 1;
+    constexpr int firstI = lines.originI[Line] + (backwards ? last * kStepI[Move] : 0);
+    constexpr int firstJ = lines.originJ[Line] + (backwards ? last * kStepJ[Move] : 0);
+    constexpr bool alongA = kStepI[Move] != 0;
+    constexpr bool alongB = kStepJ[Move] != 0;
+    const int segmentA0 = i + firstI;
+    const int segmentB0 = j + firstJ;
+    const long sa = a.stride;
+    const long sb = b.stride;
+    const I noResult = (I)(F{} + kCellNoResult);
+    for (int part = 0; part < Parts; ++part) {
+        const F value = lineDistanceSquared<F>(
+            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kX * sa, segmentA0, part),
+            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kY * sa, segmentA0, part),
+            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kZ * sa, segmentA0, part),
+            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kDx * sa, segmentA0, part),
+            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kDy * sa, segmentA0, part),
+            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kDz * sa, segmentA0, part),
+            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kDd * sa, segmentA0, part),
+            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kX * sb, segmentB0, part),
+            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kY * sb, segmentB0, part),
+            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kZ * sb, segmentB0, part),
+            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kDx * sb, segmentB0, part),
+            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kDy * sb, segmentB0, part),
+            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kDz * sb, segmentB0, part),
+            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kDd * sb, segmentB0, part));
+        const I segmentA = (segmentA0 + (alongA ? part * Width : 0)) +
+                           laneSteps<I, alongA>(std::make_integer_sequence<int, Width>());
+        const I segmentB = (segmentB0 + (alongB ? part * Width : 0)) +
+                           laneSteps<I, alongB>(std::make_integer_sequence<int, Width>());
+        const I valid = (segmentA >= 0) & (segmentA < a.segmentCount) & (segmentB >= 0) & (segmentB < b.segmentCount);
+        cells[part] = (F)(((I)value & valid) | (noResult & ~valid));
+    }
+}
+
+// Where the line cells hold neighbour `N` of centre `Lane` + Part Width of
+// a run along `Move`: an index into the line's two vectors side by side
+// (the first twice for a line of one vector). Lanes past the run's centres
+// take any cell of the line.
+template <int Width, int Parts, int Move, int N, int Part, int Lane>
+constexpr int neighbourEntry()
+{
+    constexpr RunLines lines(Move);
+    constexpr int lineCells = Parts * Width;
+    int t = lines.position[N] + Part * Width + Lane;
+    if (t > lineCells - 1) t = lineCells - 1;
+    return runsBackwards(Move) ? lineCells - 1 - t : t;
+}
+
+template <int Width, int Parts, int Move, int N, int Part, int... Lane>
+GORIX_CELL_INLINE inline typename RunShape<Width, Parts>::F neighbourOfCentres(
+    const typename RunShape<Width, Parts>::F (&line)[Parts], std::integer_sequence<int, Lane...>)
+{
+    return __builtin_shufflevector(line[0], line[Parts - 1], neighbourEntry<Width, Parts, Move, N, Part, Lane>()...);
+}
+
+// A lane-wise candidate for the selection: its value and its neighbour.
+template <typename F, typename I>
+struct Candidate {
+    F value;
+    I neighbour;
+};
+
+// Of two candidates, the later one (b) only when strictly lower: the earlier
+// neighbour on ties, as the comparison in order keeps it.
+template <typename F, typename I>
+GORIX_CELL_INLINE inline Candidate<F, I> earlierOfLeast(const Candidate<F, I>& a, const Candidate<F, I>& b)
+{
+    const I later = b.value < a.value;
+    return {blend(later, b.value, a.value), blend(later, b.neighbour, a.neighbour)};
+}
+
+// selectNeighbour lane by lane: lane k of values[n] holds neighbour n of
+// centre k. A value not below kCellNoResult (one that is not a number among
+// them) stands as infinity and is never lower; the least is found by pairs,
+// the earlier on ties, which is the comparison in order's neighbour; -1 in a
+// lane where none is below kCellNoResult.
+template <typename F, typename I>
+GORIX_CELL_INLINE inline I selectInEveryLane(const F (&values)[kNeighbourCount])
+{
+    const F noResult = F{} + kCellNoResult;
+    const F infinity = F{} + __builtin_inff();
+    Candidate<F, I> c[kNeighbourCount];
+    for (int n = 0; n < kNeighbourCount; ++n) c[n] = {blend(values[n] < noResult, values[n], infinity), I{} + n};
+    const Candidate<F, I> least =
+        earlierOfLeast(earlierOfLeast(earlierOfLeast(c[0], c[1]), earlierOfLeast(c[2], c[3])),
+                       earlierOfLeast(earlierOfLeast(c[4], c[5]), c[6]));
+    return blend(least.value < noResult, least.neighbour, I{} - 1);
+}
+
+// The outcome of a speculative run: for each centre k its selected
+// neighbour and its value (m²), and the first centre whose selection is not
+// the run's move (K when all are).
+template <int Centres>
+struct RunOutcome {
+    int selected[Centres + 2];
+    float centreValue[Centres + 2];
+    int firstOther;
+};
+
+// The speculative run along `Move` from centre (i, j): the three lines, the
+// seven neighbours of every centre taken from them, every centre's selection
+// at once, and the first that differs from `Move` found from the mask of
+// differences. The selections are independent of one another given the
+// values, and a value does not depend on the centre it is read for.
+template <int Width, int Parts, int Move>
+GORIX_CELL_INLINE inline RunOutcome<RunShape<Width, Parts>::kCentres> runAlong(const SegmentColumns& a,
+                                                                               const SegmentColumns& b, int i, int j)
+{
+    using Shape = RunShape<Width, Parts>;
+    using F = typename Shape::F;
+    using I = typename Shape::I;
+    F line[3][Parts];
+    lineCells<Width, Parts, Move, 0>(a, b, i, j, line[0]);
+    lineCells<Width, Parts, Move, 1>(a, b, i, j, line[1]);
+    lineCells<Width, Parts, Move, 2>(a, b, i, j, line[2]);
+    constexpr RunLines lines(Move);
+    constexpr auto lanes = std::make_integer_sequence<int, Width>();
+    RunOutcome<Shape::kCentres> outcome;
+    unsigned differs = 0;
+    for (int part = 0; part < Parts; ++part) {
+        F values[kNeighbourCount];
+        const auto gather = [&](auto n) {
+            constexpr int N = decltype(n)::value;
+            values[N] = part == 0 ? neighbourOfCentres<Width, Parts, Move, N, 0>(line[lines.lineOf[N]], lanes)
+                                  : neighbourOfCentres<Width, Parts, Move, N, Parts - 1>(line[lines.lineOf[N]], lanes);
+        };
+        gather(std::integral_constant<int, 0>());
+        gather(std::integral_constant<int, 1>());
+        gather(std::integral_constant<int, 2>());
+        gather(std::integral_constant<int, 3>());
+        gather(std::integral_constant<int, 4>());
+        gather(std::integral_constant<int, 5>());
+        gather(std::integral_constant<int, 6>());
+        const I selected = selectInEveryLane<F, I>(values);
+        differs |= static_cast<unsigned>(signBits(selected != Move)) << (part * Width);
+        __builtin_memcpy(outcome.selected + part * Width, &selected, sizeof selected);
+        __builtin_memcpy(outcome.centreValue + part * Width, &values[0], sizeof values[0]);
+    }
+    outcome.firstOther = __builtin_ctz(differs | (1u << Shape::kCentres));
+    return outcome;
+}
+
+// The descent of cells::descendSse2 with `Width`-lane vectors in speculative
+// runs: from each centre, the neighbourhoods of the next K centres along the
+// guessed move (the move taken last) are evaluated as independent work, and
+// the steps up to the first centre that selects another neighbour are
+// committed at once; that neighbour becomes the guess. The cells, the
+// selections, the moves and the end are the step-by-step descent's; a
+// wrong guess costs only work that is thrown away. The runs read the
+// columns up to K + 2 segments either side of the centre, which the
+// columns' padding allows for.
+template <int Width, int Parts>
 inline int descendOnColumns(const SegmentColumns& a, const SegmentColumns& b, cells::DescentState& state)
 {
+    using Shape = RunShape<Width, Parts>;
+    constexpr int kCentres = Shape::kCentres;
+    static_assert(SegmentColumns::kPadding >= kCentres + 2, "a run reads K + 2 segments past its centre");
+    static_assert(kCentres <= 16, "a run's moves are written in one 16-byte store");
     const SegmentColumns ca = a;
     const SegmentColumns cb = b;
     int i = state.i;
@@ -271,25 +495,37 @@ inline int descendOnColumns(const SegmentColumns& a, const SegmentColumns& b, ce
     unsigned moveCount = state.moveCount;
     unsigned char* const moves = state.moves;
     const unsigned moveCapacity = state.moveCapacity;
-    // The descent is a chain of dependent steps, so the neighbourhoods of the
-    // next two centres after a guessed move (the move taken before) are
-    // evaluated while the selection runs; a right guess takes them, a wrong
-    // one evaluates afresh. The centre runs ahead by at most two segments,
-    // which the columns' padding allows for.
     int guess = 2;
-    Neighbourhood<Width> cells = neighbourhoodAt<Width>(ca, cb, i, j);
-    Neighbourhood<Width> ahead = neighbourhoodAt<Width>(ca, cb, i + kStepI[guess], j + kStepJ[guess]);
     for (;;) {
-        const Neighbourhood<Width> further =
-            neighbourhoodAt<Width>(ca, cb, i + 2 * kStepI[guess], j + 2 * kStepJ[guess]);
-        const int selected = selectInLanes(cells);
+        RunOutcome<kCentres> run;
+        switch (guess) {
+        case 1: run = runAlong<Width, Parts, 1>(ca, cb, i, j); break;
+        case 2: run = runAlong<Width, Parts, 2>(ca, cb, i, j); break;
+        case 3: run = runAlong<Width, Parts, 3>(ca, cb, i, j); break;
+        case 4: run = runAlong<Width, Parts, 4>(ca, cb, i, j); break;
+        case 5: run = runAlong<Width, Parts, 5>(ca, cb, i, j); break;
+        default: run = runAlong<Width, Parts, 6>(ca, cb, i, j); break;
+        }
+        // The steps along the guess, as many as the record has room for.
+        const unsigned room = moves ? moveCapacity - moveCount : kCentres;
+        const unsigned firstOther = static_cast<unsigned>(run.firstOther);
+        const unsigned steps = firstOther < room ? firstOther : room;
+        if (moves && steps > 0) recordRepeatedMove(moves + moveCount, moveCapacity - moveCount, guess, steps);
+        moveCount += moves ? steps : 0;
+        i += static_cast<int>(steps) * kStepI[guess];
+        j += static_cast<int>(steps) * kStepJ[guess];
+        highestI = i > highestI ? i : highestI;
+        highestJ = j > highestJ ? j : highestJ;
+        if (steps == kCentres) continue;
+
+        const int selected = run.selected[steps];
         const bool recordFull = moves && moveCount == moveCapacity;
         if (selected <= 0 || recordFull) {
             state.i = i;
             state.j = j;
             state.highestI = highestI;
             state.highestJ = highestJ;
-            state.centreValue = cells.part[0][0];
+            state.centreValue = run.centreValue[steps];
             state.moveCount = moveCount;
             return selected <= 0 ? selected : 1;
         }
@@ -298,14 +534,7 @@ inline int descendOnColumns(const SegmentColumns& a, const SegmentColumns& b, ce
         j += kStepJ[selected];
         highestI = i > highestI ? i : highestI;
         highestJ = j > highestJ ? j : highestJ;
-        if (selected == guess) {
-            cells = ahead;
-            ahead = further;
-        } else {
-            guess = selected;
-            cells = neighbourhoodAt<Width>(ca, cb, i, j);
-            ahead = neighbourhoodAt<Width>(ca, cb, i + kStepI[guess], j + kStepJ[guess]);
-        }
+        guess = selected;
     }
 }
 
@@ -324,7 +553,7 @@ inline void neighbourhoodValues(const SegmentColumns& a, const SegmentColumns& b
 // The entry points of one instruction set's translation unit
 // (cells::neighbourhoodSse2, cells::selectSse2, cells::descendSse2 for Isa
 // Sse2) on the code above with `Width` lanes to a vector.
-#define GORIX_CELL_ENTRY_POINTS(Isa, Width)                                                                          \
+#define GORIX_CELL_ENTRY_POINTS(Isa, Width, RunParts)                                                                          \
     namespace approach {                                                                                             \
     namespace cells {                                                                                                \
     void neighbourhood##Isa(const SegmentColumns& a, const SegmentColumns& b, int i, int j, float (&values)[8])     \
@@ -333,13 +562,14 @@ inline void neighbourhoodValues(const SegmentColumns& a, const SegmentColumns& b
     }                                                                                                                \
     int select##Isa(const float (&values)[8])                                                                        \
     {                                                                                                                \
-        Neighbourhood<Width> lanes;                                                                                  \
-        __builtin_memcpy(lanes.part, values, sizeof lanes.part);                                                     \
-        return selectInLanes(lanes);                                                                                 \
+        using F = LaneTypes<Width>::Float;                                                                           \
+        F lanes[kNeighbourCount];                                                                                    \
+        for (int n = 0; n < kNeighbourCount; ++n) lanes[n] = F{} + values[n];                                        \
+        return selectInEveryLane<F, LaneTypes<Width>::Int>(lanes)[0];                                                \
     }                                                                                                                \
     int descend##Isa(const SegmentColumns& a, const SegmentColumns& b, DescentState& state)                          \
     {                                                                                                                \
-        return descendOnColumns<Width>(a, b, state);                                                                 \
+        return descendOnColumns<Width, RunParts>(a, b, state);                                                                 \
     }                                                                                                                \
     }                                                                                                                \
     }

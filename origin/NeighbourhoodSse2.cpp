@@ -2,4 +2,7 @@
 // SSE2 baseline every x86-64 processor has.
 #include "origin/NeighbourhoodKernel.h"
 
-GORIX_CELL_ENTRY_POINTS(Sse2, 4)
+#ifndef GORIX_RUN_PARTS
+#define GORIX_RUN_PARTS 2
+#endif
+GORIX_CELL_ENTRY_POINTS(Sse2, 4, GORIX_RUN_PARTS)

@@ -13,7 +13,7 @@ namespace approach {
 // needs no check.
 struct SegmentColumns {
     enum Column { kX, kY, kZ, kDx, kDy, kDz, kDd, kColumnCount };
-    static constexpr int kPadding = 4;
+    static constexpr int kPadding = 16;
     const float* segment0 = nullptr; // column kX at segment 0; nullptr without segments
     long stride = 0;                 // floats from one column to the next
     int segmentCount = 0;            // valid indices: 0 to segmentCount - 1
