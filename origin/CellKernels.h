@@ -42,13 +42,14 @@ int selectSse2(const float (&values)[8]);
 int selectAvx2(const float (&values)[8]);
 
 // Descends from `state`'s centre (a valid cell of both trajectories: the
-// neighbourhoods evaluated ahead lie within the columns' padding) while a
+// runs evaluated ahead lie within the columns' padding) while a
 // neighbour is lower than the centre, the earlier neighbour on ties; values
 // that are not numbers are never taken. Returns 0 when the descent ended at
 // a centre below the "no result" value (`state.centreValue` its value), -1
 // when no cell of the start neighbourhood was below it, 1 when it paused with
 // its moves' record full (called again with moveCount 0, it goes on from
-// `state`'s centre).
+// `state`'s centre). Entries of `moves` past moveCount, up to moveCapacity,
+// may be overwritten.
 int descendSse2(const SegmentColumns& a, const SegmentColumns& b, DescentState& state);
 int descendAvx2(const SegmentColumns& a, const SegmentColumns& b, DescentState& state);
 

@@ -552,11 +552,12 @@ inline void neighbourhoodValues(const SegmentColumns& a, const SegmentColumns& b
 
 // The entry points of one instruction set's translation unit
 // (cells::neighbourhoodSse2, cells::selectSse2, cells::descendSse2 for Isa
-// Sse2) on the code above with `Width` lanes to a vector.
-#define GORIX_CELL_ENTRY_POINTS(Isa, Width, RunParts)                                                                          \
+// Sse2) on the code above with `Width` lanes to a vector and a descent run's
+// lines of `RunParts` vectors.
+#define GORIX_CELL_ENTRY_POINTS(Isa, Width, RunParts)                                                                \
     namespace approach {                                                                                             \
     namespace cells {                                                                                                \
-    void neighbourhood##Isa(const SegmentColumns& a, const SegmentColumns& b, int i, int j, float (&values)[8])     \
+    void neighbourhood##Isa(const SegmentColumns& a, const SegmentColumns& b, int i, int j, float (&values)[8])      \
     {                                                                                                                \
         neighbourhoodValues<Width>(a, b, i, j, values);                                                              \
     }                                                                                                                \
@@ -569,7 +570,7 @@ inline void neighbourhoodValues(const SegmentColumns& a, const SegmentColumns& b
     }                                                                                                                \
     int descend##Isa(const SegmentColumns& a, const SegmentColumns& b, DescentState& state)                          \
     {                                                                                                                \
-        return descendOnColumns<Width, RunParts>(a, b, state);                                                                 \
+        return descendOnColumns<Width, RunParts>(a, b, state);                                                       \
     }                                                                                                                \
     }                                                                                                                \
     }

@@ -9,11 +9,12 @@ namespace approach {
 // holds point k (m), kDx, kDy, kDz the direction p[k+1] - p[k] (m), kDd its
 // squared length (m²). Column c starts at `segment0 + c * stride`. Every
 // column may also be read kPadding entries before segment 0 and after the
-// last segment (zeros there), so that a window of neighbouring segments
-// needs no check.
+// last segment (zeros there), so that a window of neighbouring segments, or
+// the lines of a descent's run along one move (six centres and two segments
+// past the last), needs no check.
 struct SegmentColumns {
     enum Column { kX, kY, kZ, kDx, kDy, kDz, kDd, kColumnCount };
-    static constexpr int kPadding = 16;
+    static constexpr int kPadding = 8;
     const float* segment0 = nullptr; // column kX at segment 0; nullptr without segments
     long stride = 0;                 // floats from one column to the next
     int segmentCount = 0;            // valid indices: 0 to segmentCount - 1
