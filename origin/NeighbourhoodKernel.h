@@ -334,25 +334,18 @@ GORIX_CELL_INLINE inline void lineCells(const SegmentColumns& a, const SegmentCo
     constexpr bool alongB = kStepJ[Move] != 0;
     const int segmentA0 = i + firstI;
     const int segmentB0 = j + firstJ;
-    const long sa = a.stride;
-    const long sb = b.stride;
     const I noResult = (I)(F{} + kCellNoResult);
     for (int part = 0; part < Parts; ++part) {
-        const F value = lineDistanceSquared<F>(
-            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kX * sa, segmentA0, part),
-            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kY * sa, segmentA0, part),
-            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kZ * sa, segmentA0, part),
-            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kDx * sa, segmentA0, part),
-            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kDy * sa, segmentA0, part),
-            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kDz * sa, segmentA0, part),
-            lineColumn<F, alongA, Width>(a.segment0 + SegmentColumns::kDd * sa, segmentA0, part),
-            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kX * sb, segmentB0, part),
-            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kY * sb, segmentB0, part),
-            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kZ * sb, segmentB0, part),
-            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kDx * sb, segmentB0, part),
-            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kDy * sb, segmentB0, part),
-            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kDz * sb, segmentB0, part),
-            lineColumn<F, alongB, Width>(b.segment0 + SegmentColumns::kDd * sb, segmentB0, part));
+        F ca[SegmentColumns::kColumnCount];
+        F cb[SegmentColumns::kColumnCount];
+        for (int c = 0; c < SegmentColumns::kColumnCount; ++c) {
+            ca[c] = lineColumn<F, alongA, Width>(a.column(c), segmentA0, part);
+            cb[c] = lineColumn<F, alongB, Width>(b.column(c), segmentB0, part);
+        }
+        using C = SegmentColumns;
+        const F value = lineDistanceSquared<F>(ca[C::kX], ca[C::kY], ca[C::kZ], ca[C::kDx], ca[C::kDy], ca[C::kDz],
+                                               ca[C::kDd], cb[C::kX], cb[C::kY], cb[C::kZ], cb[C::kDx], cb[C::kDy],
+                                               cb[C::kDz], cb[C::kDd]);
         const I segmentA = (segmentA0 + (alongA ? part * Width : 0)) +
                            laneSteps<I, alongA>(std::make_integer_sequence<int, Width>());
         const I segmentB = (segmentB0 + (alongB ? part * Width : 0)) +
@@ -381,6 +374,18 @@ GORIX_CELL_INLINE inline typename RunShape<Width, Parts>::F neighbourOfCentres(
     const typename RunShape<Width, Parts>::F (&line)[Parts], std::integer_sequence<int, Lane...>)
 {
     return __builtin_shufflevector(line[0], line[Parts - 1], neighbourEntry<Width, Parts, Move, N, Part, Lane>()...);
+}
+
+// Neighbour n of the centres of part `Part` of a run along `Move` in
+// values[n], from the run's three lines.
+template <int Width, int Parts, int Move, int Part, int... N>
+GORIX_CELL_INLINE inline void neighboursOfCentres(const typename RunShape<Width, Parts>::F (&line)[3][Parts],
+                                                  typename RunShape<Width, Parts>::F (&values)[kNeighbourCount],
+                                                  std::integer_sequence<int, N...>)
+{
+    constexpr RunLines lines(Move);
+    constexpr auto lanes = std::make_integer_sequence<int, Width>();
+    ((values[N] = neighbourOfCentres<Width, Parts, Move, N, Part>(line[lines.lineOf[N]], lanes)), ...);
 }
 
 // A lane-wise candidate for the selection: its value and its neighbour.
@@ -443,24 +448,13 @@ GORIX_CELL_INLINE inline RunOutcome<RunShape<Width, Parts>::kCentres> runAlong(c
     lineCells<Width, Parts, Move, 0>(a, b, i, j, line[0]);
     lineCells<Width, Parts, Move, 1>(a, b, i, j, line[1]);
     lineCells<Width, Parts, Move, 2>(a, b, i, j, line[2]);
-    constexpr RunLines lines(Move);
-    constexpr auto lanes = std::make_integer_sequence<int, Width>();
+    constexpr auto neighbours = std::make_integer_sequence<int, kNeighbourCount>();
     RunOutcome<Shape::kCentres> outcome;
     unsigned differs = 0;
     for (int part = 0; part < Parts; ++part) {
         F values[kNeighbourCount];
-        const auto gather = [&](auto n) {
-            constexpr int N = decltype(n)::value;
-            values[N] = part == 0 ? neighbourOfCentres<Width, Parts, Move, N, 0>(line[lines.lineOf[N]], lanes)
-                                  : neighbourOfCentres<Width, Parts, Move, N, Parts - 1>(line[lines.lineOf[N]], lanes);
-        };
-        gather(std::integral_constant<int, 0>());
-        gather(std::integral_constant<int, 1>());
-        gather(std::integral_constant<int, 2>());
-        gather(std::integral_constant<int, 3>());
-        gather(std::integral_constant<int, 4>());
-        gather(std::integral_constant<int, 5>());
-        gather(std::integral_constant<int, 6>());
+        if (part == 0) neighboursOfCentres<Width, Parts, Move, 0>(line, values, neighbours);
+        else neighboursOfCentres<Width, Parts, Move, Parts - 1>(line, values, neighbours);
         const I selected = selectInEveryLane<F, I>(values);
         differs |= static_cast<unsigned>(signBits(selected != Move)) << (part * Width);
         __builtin_memcpy(outcome.selected + part * Width, &selected, sizeof selected);
