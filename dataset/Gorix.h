@@ -116,6 +116,17 @@ public:
     size_t reusedPairSearches() const { return pairSearchMemo_.reusedPairs(); }
     size_t resumedPairSearches() const { return pairSearchMemo_.resumedPairs(); }
     size_t memoPairSearches() const { return pairSearchMemo_.searchedPairs(); }
+    // Whether "minError" stops searching a candidate's pairs once the points
+    // found so far show that its deviation cannot be below one already
+    // known, and takes that path on the host's thread as well when there is
+    // no worker thread (the same outcome either way; off, one thread tries
+    // the candidates one by one through computeOrigin).
+    bool prunesCandidates = true;
+    // Pairs the candidates of the last "minError" search tried side by side
+    // had to search (those the angle test lets through), and those of them
+    // skipped because the candidate could not win.
+    size_t candidatePairs() const { return candidatePairs_; }
+    size_t skippedCandidatePairs() const { return skippedCandidatePairs_; }
     // The room, in intersection points of 12 B, of what an estimate keeps for
     // its deviation (the points, or the end cells of the searches in a few
     // bits a pair); past it it searches the remaining rows again (the results
@@ -162,6 +173,8 @@ private:
     origin::StreamedEstimate streamedEstimate_;
     bool estimateSearchedTwice_ = false;
     size_t estimateRowsRemade_ = 0;
+    size_t candidatePairs_ = 0;
+    size_t skippedCandidatePairs_ = 0;
     // Unit velocity directions of the drops during an all-to-all estimate,
     // one per drop; kept between calls so that its storage is reused.
     std::vector<osg::Vec3f> unitDirections_;

@@ -3,9 +3,14 @@
 // the search one by one makes them; every candidate's trajectories and
 // estimate on a lane of the worker pool, in storage of the lane's own; the
 // outcomes then taken in candidate order, so that the search ends exactly as
-// one by one.
+// one by one. A candidate whose points found so far already show that its
+// deviation cannot come below that of an earlier candidate (or the best
+// before these) cannot be a new best at its turn, nor later; its remaining
+// searches are skipped.
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
+#include "origin/CosineBound.h"
+#include "origin/DeviationBound.h"
 #include "origin/OriginEstimate.h"
 #include "origin/OriginVelocity.h"
 #include "origin/SegmentTable.h"
@@ -15,6 +20,9 @@
 #include <osg/Array>
 #include <osg/ref_ptr>
 
+#include <algorithm>
+#include <atomic>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -49,12 +57,62 @@ Pairing pairingOf(const Gorix& dataset)
 }
 
 // One candidate's estimate: what computeOrigin finds for it, and per drop of
-// the pairing the pairs it was one of.
+// the pairing the pairs it was one of; or, when its searches were skipped,
+// only that it has points and cannot win.
 struct Outcome {
-    int count = 0; // 0: computeOrigin would change nothing
+    int count = 0;        // 0: computeOrigin would change nothing; skipped: the points found
+    bool skipped = false; // the deviation is at least the bar it was held to (mean, deviation, pairsMet unset)
     osg::Vec3f mean;
     double deviation = 0.0; // m
     std::vector<int> pairsMet;
+    size_t pairs = 0;        // pairs the angle test let through
+    size_t skippedPairs = 0; // of them, those not searched
+};
+
+constexpr double kUnknownDeviation = std::numeric_limits<double>::infinity();
+
+// The deviations (m) of the candidates whose estimate is done, shared by the
+// lanes: what a candidate must come below to be a new best.
+class KnownDeviations {
+public:
+    // `candidates` candidates, none done; `bestBefore` the search's best
+    // deviation before the first of them.
+    KnownDeviations(size_t candidates, double bestBefore) : deviations_(candidates), bestBefore_(bestBefore)
+    {
+        for (std::atomic<double>& deviation : deviations_)
+            deviation.store(kUnknownDeviation, std::memory_order_relaxed);
+    }
+
+    // Candidate `candidate` is done with `deviation`; not a number is never
+    // a best and is not kept.
+    void publish(size_t candidate, double deviation)
+    {
+        if (deviation == deviation) deviations_[candidate].store(deviation, std::memory_order_relaxed);
+    }
+
+    // The smallest of the best before the candidates and the deviations of
+    // the candidates before `candidate` done so far: never below the search's
+    // best when it reaches `candidate`, so that a candidate whose deviation
+    // is not below it does not become the best, then or later (ties keep the
+    // earlier).
+    double barFor(size_t candidate) const
+    {
+        double bar = bestBefore_;
+        for (size_t earlier = 0; earlier < candidate; ++earlier)
+            bar = std::min(bar, deviations_[earlier].load(std::memory_order_relaxed));
+        return bar;
+    }
+
+private:
+    std::vector<std::atomic<double>> deviations_; // kUnknownDeviation until done
+    double bestBefore_;                            // m
+};
+
+// Where a candidate stands among those tried together: the deviations known
+// and its index among them. No `known`: searched in full.
+struct CandidateBar {
+    const KnownDeviations* known = nullptr;
+    size_t candidate = 0;
 };
 
 // A lane's storage: the trajectories of one candidate, a drop of the pairing
@@ -75,25 +133,45 @@ public:
 
     // The estimate computeOrigin would make with the drops of `pairing`
     // started at `velocities` (in pairing order).
+    // With a `bar`, the searches stop once the rows searched show that the
+    // deviation cannot come below the bar's deviations (outcome.skipped).
     void estimate(const Pairing& pairing, const osg::Vec3f* velocities, const Drop::TrajectoryControls& controls,
-                  Outcome& outcome)
+                  CandidateBar bar, Outcome& outcome)
     {
         outcome.count = 0;
+        outcome.skipped = false;
+        outcome.pairs = 0;
+        outcome.skippedPairs = 0;
         if (!pairing.estimates) return;
         traceAll(pairing, velocities, controls);
         size_t rowCount = 0;
         if (pairing.allToAll) {
             origin::fillUnitDirections(views_, unitDirections_);
             rowCount = views_.size();
-            prepareRows(rowCount);
-            for (size_t a = 0; a < rowCount; ++a)
-                origin::searchAllToAllRow(views_, unitDirections_, pairing.threshold, a, rows_[a], partners_[a]);
         } else {
             lowerViews_.assign(views_.begin() + static_cast<std::ptrdiff_t>(pairing.upperCount), views_.end());
             rowCount = pairing.upperCount;
-            prepareRows(rowCount);
-            for (size_t a = 0; a < rowCount; ++a)
+        }
+        prepareRows(rowCount);
+        countRowPairs(pairing, rowCount);
+        size_t pairsLeft = 0; // in the rows not searched yet
+        for (size_t row = 0; row < rowCount; ++row) pairsLeft += rowPairs_[row];
+        outcome.pairs = pairsLeft;
+        origin::DeviationBound bound;
+        for (size_t a = 0; a < rowCount; ++a) {
+            if (pairing.allToAll)
+                origin::searchAllToAllRow(views_, unitDirections_, pairing.threshold, a, rows_[a], partners_[a]);
+            else
                 origin::searchSidesRow(views_[a], lowerViews_, rows_[a], partners_[a]);
+            pairsLeft -= rowPairs_[a];
+            if (!bar.known) continue;
+            bound.addPoints(rows_[a]);
+            if (bound.count() == 0 || !(bound.lowerBound(bound.count() + pairsLeft) >= bar.known->barFor(bar.candidate)))
+                continue;
+            outcome.count = static_cast<int>(bound.count());
+            outcome.skipped = true;
+            outcome.skippedPairs = pairsLeft;
+            return;
         }
         const origin::RowTotal total = origin::totalOf(rows_, rowCount);
         outcome.count = total.count;
@@ -128,6 +206,18 @@ private:
             approach::attachSegmentTable(views_.back().trajectory, tables_[k]);
         }
     }
+    // The pairs of every row that are searched: all to all those the angle
+    // test lets through (the test the row search makes), side against side
+    // every lower drop.
+    void countRowPairs(const Pairing& pairing, size_t rowCount)
+    {
+        rowPairs_.assign(rowCount, pairing.allToAll ? 0 : lowerViews_.size());
+        if (!pairing.allToAll) return;
+        const float cosineBound = origin::cosineBoundForRows(pairing.threshold);
+        for (size_t a = 0; a < rowCount; ++a)
+            for (size_t b = 0; b < rowCount; ++b)
+                if (a != b && origin::angleAbove(unitDirections_[a] * unitDirections_[b], cosineBound)) ++rowPairs_[a];
+    }
     void prepareRows(size_t rowCount)
     {
         if (rows_.size() < rowCount) rows_.resize(rowCount);
@@ -148,6 +238,7 @@ private:
     std::vector<osg::Vec3f> unitDirections_;
     origin::PointRows rows_;
     origin::PartnerRows partners_;
+    std::vector<size_t> rowPairs_; // pairs of each row the search makes
 };
 
 } // namespace
@@ -163,6 +254,13 @@ void Gorix::tryCandidatesSideBySide(float candidate, int& candidateNumber, doubl
     std::vector<Lane> lanes(static_cast<size_t>(pool.laneCount()));
     for (Lane& lane : lanes) lane.prepare(dropCount);
 
+    size_t candidateCount = 0;
+    for (float speed = candidate; speed < origin::kCandidateLimit; speed = origin::nextCandidate(speed))
+        ++candidateCount;
+    KnownDeviations known(candidateCount, bestDeviation);
+    candidatePairs_ = 0;
+    skippedCandidatePairs_ = 0;
+
     // Eight candidates a lane between two looks at the outcomes: a lane that
     // waits for a core delays the batch's end by one candidate at most, while
     // the host still hears of every candidate within a fraction of a second.
@@ -170,6 +268,20 @@ void Gorix::tryCandidatesSideBySide(float candidate, int& candidateNumber, doubl
     std::vector<float> speeds;
     std::vector<osg::Vec3f> velocities; // candidate by candidate, in pairing order
     std::vector<Outcome> outcomes(batchSize);
+    // What the next comparison reads: the deviation of the last candidate
+    // with points (one whose searches were skipped cannot win: infinity), or
+    // the stored one before any.
+    double compared = standardDeviation;
+    // The velocities of the last candidate with points when its searches
+    // were skipped: the search ends showing its estimate, computed in full.
+    std::vector<osg::Vec3f> unshownVelocities;
+    bool unshown = false;
+    const auto show = [&](const Outcome& outcome) {
+        for (Drop* drop : drops) drop->pairsMet = 0;
+        for (size_t k = 0; k < dropCount; ++k) pairing.drops[k]->pairsMet += outcome.pairsMet[k];
+        showEstimate(outcome.count, outcome.mean, outcome.deviation);
+    };
+    size_t batchStart = 0; // index of the batch's first candidate
     while (candidate < origin::kCandidateLimit) {
         speeds.clear();
         velocities.clear();
@@ -184,25 +296,41 @@ void Gorix::tryCandidatesSideBySide(float candidate, int& candidateNumber, doubl
             speeds.push_back(candidate);
         }
         pool.forEach(speeds.size(), [&](size_t c, int lane) {
-            lanes[static_cast<size_t>(lane)].estimate(pairing, velocities.data() + c * dropCount, controls, outcomes[c]);
+            const CandidateBar bar{prunesCandidates ? &known : nullptr, batchStart + c};
+            Outcome& outcome = outcomes[c];
+            lanes[static_cast<size_t>(lane)].estimate(pairing, velocities.data() + c * dropCount, controls, bar, outcome);
+            if (outcome.count > 0 && !outcome.skipped) known.publish(batchStart + c, outcome.deviation);
         });
 
         const Outcome* lastShown = nullptr;
+        const Outcome* lastWithPoints = nullptr;
         for (size_t c = 0; c < speeds.size(); ++c) {
-            if (outcomes[c].count > 0) {
-                standardDeviation = outcomes[c].deviation;
-                lastShown = &outcomes[c];
+            const Outcome& outcome = outcomes[c];
+            candidatePairs_ += outcome.pairs;
+            skippedCandidatePairs_ += outcome.skippedPairs;
+            if (outcome.count > 0) {
+                compared = outcome.skipped ? kUnknownDeviation : outcome.deviation;
+                lastWithPoints = &outcome;
+                if (!outcome.skipped) lastShown = &outcome;
             }
-            if (bestDeviation > standardDeviation) {
-                bestDeviation = standardDeviation;
+            if (bestDeviation > compared) {
+                bestDeviation = compared;
                 bestSpeed = speeds[c];
                 found = true;
             }
             reportOriginSearchProgress(*this, ++candidateNumber, speeds[c], found, bestSpeed, bestDeviation);
         }
-        if (!lastShown) continue;
-        for (Drop* drop : drops) drop->pairsMet = 0;
-        for (size_t k = 0; k < dropCount; ++k) pairing.drops[k]->pairsMet += lastShown->pairsMet[k];
-        showEstimate(lastShown->count, lastShown->mean, lastShown->deviation);
+        if (lastWithPoints) unshown = lastWithPoints->skipped;
+        if (lastWithPoints && unshown) {
+            const size_t c = static_cast<size_t>(lastWithPoints - outcomes.data());
+            unshownVelocities.assign(velocities.begin() + static_cast<std::ptrdiff_t>(c * dropCount),
+                                     velocities.begin() + static_cast<std::ptrdiff_t>((c + 1) * dropCount));
+        }
+        batchStart += speeds.size();
+        if (lastShown) show(*lastShown);
     }
+    if (!unshown) return;
+    Outcome& outcome = outcomes.front();
+    lanes.front().estimate(pairing, unshownVelocities.data(), controls, CandidateBar(), outcome);
+    show(outcome);
 }

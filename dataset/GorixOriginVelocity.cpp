@@ -42,14 +42,16 @@ void normaliseAll(const std::vector<Drop*>& drops)
 }
 
 // Whether the candidate speeds from here on may be tried side by side: the
-// estimate runs, there are threads to share them, and applying an origin
-// speed changes nothing of a drop but its velocity (no velocity samples to
-// record, no offset to measure against the origin the candidate before
-// found).
-bool candidatesAreIndependent(const std::vector<Drop*>& drops)
+// estimate runs, there are threads to share them or candidates that cannot
+// win are skipped (`prunes`; then on the host's thread alone too), and
+// applying an origin speed changes nothing of a drop but its velocity (no
+// velocity samples to record, no offset to measure against the origin the
+// candidate before found).
+bool candidatesAreIndependent(const std::vector<Drop*>& drops, bool prunes)
 {
     const GorixPlugin& plugin = *GorixPlugin::plugin;
-    if (!plugin.originTypeButton->getState() || plugin.workerPool->laneCount() < 2) return false;
+    if (!plugin.originTypeButton->getState()) return false;
+    if (!prunes && plugin.workerPool->laneCount() < 2) return false;
     for (const Drop* drop : drops)
         if (drop->recordVelocities || drop->offsetPending) return false;
     return true;
@@ -107,7 +109,7 @@ void Gorix::minimumDeviationSearch()
     int candidateNumber = 0;
     for (float candidate = origin::kFirstCandidateSpeed; candidate < origin::kCandidateLimit;
          candidate = origin::nextCandidate(candidate)) {
-        if (candidatesAreIndependent(drops)) {
+        if (candidatesAreIndependent(drops, prunesCandidates)) {
             tryCandidatesSideBySide(candidate, candidateNumber, bestDeviation, found, bestSpeed);
             break;
         }
