@@ -89,27 +89,35 @@ BENCHMARK(SpeedSliderEvent)
     ->Unit(benchmark::kMillisecond);
 
 // Arguments: drops of a DXF pattern, whose speeds the search is for;
-// threads. Every search starts from a freshly loaded dataset.
+// threads; whether candidates that cannot win are skipped (the dataset's
+// `prunesCandidates`). Every search starts from a freshly loaded dataset.
+// `skipped`: the share of the candidates' pair searches skipped.
 void MinErrorSearch(benchmark::State& state)
 {
     bench::useLanes(state.range(1));
     bench::QuietStandardError quiet; // "origin velocity not found" lines
+    double skipped = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         {
             const bench::LoadedDataset dataset =
                 bench::loadOneWallPattern(static_cast<int>(state.range(0)), ".gorixdxf", {true, true, true});
+            dataset->prunesCandidates = state.range(2) != 0;
             state.ResumeTiming();
             velmora::deliverPush(dataset->minErrorButton);
             benchmark::DoNotOptimize(dataset->origin);
             state.PauseTiming();
+            if (dataset->candidatePairs() > 0)
+                skipped = static_cast<double>(dataset->skippedCandidatePairs()) /
+                          static_cast<double>(dataset->candidatePairs());
         }
         state.ResumeTiming();
     }
+    state.counters["skipped"] = skipped;
 }
 BENCHMARK(MinErrorSearch)
-    ->ArgNames({"drops", "threads"})
-    ->ArgsProduct({{50, 100}, bench::laneArguments()})
+    ->ArgNames({"drops", "threads", "prune"})
+    ->ArgsProduct({{50, 100}, bench::laneArguments(), {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -132,9 +133,9 @@ public:
     }
 
     // The estimate computeOrigin would make with the drops of `pairing`
-    // started at `velocities` (in pairing order).
-    // With a `bar`, the searches stop once the rows searched show that the
-    // deviation cannot come below the bar's deviations (outcome.skipped).
+    // started at `velocities` (in pairing order). With a bar's deviations,
+    // the rows are searched only until their points show that the deviation
+    // cannot come below the bar (outcome.skipped).
     void estimate(const Pairing& pairing, const osg::Vec3f* velocities, const Drop::TrajectoryControls& controls,
                   CandidateBar bar, Outcome& outcome)
     {
@@ -158,7 +159,11 @@ public:
         for (size_t row = 0; row < rowCount; ++row) pairsLeft += rowPairs_[row];
         outcome.pairs = pairsLeft;
         origin::DeviationBound bound;
-        for (size_t a = 0; a < rowCount; ++a) {
+        if (rowOrder_.size() != rowCount) {
+            rowOrder_.resize(rowCount);
+            for (size_t row = 0; row < rowCount; ++row) rowOrder_[row] = row;
+        }
+        for (const size_t a : rowOrder_) {
             if (pairing.allToAll)
                 origin::searchAllToAllRow(views_, unitDirections_, pairing.threshold, a, rows_[a], partners_[a]);
             else
@@ -178,6 +183,7 @@ public:
         if (total.count == 0) return;
         outcome.mean = origin::meanOf(total);
         outcome.deviation = origin::sampleDeviation(rows_, rowCount, total.count, outcome.mean);
+        orderRowsBySpread(rowCount, outcome.mean);
         // Partners name the drops all to all, the lower side side against side.
         const size_t partnerStart = pairing.allToAll ? 0 : pairing.upperCount;
         outcome.pairsMet.assign(pairing.drops.size(), 0);
@@ -218,6 +224,20 @@ private:
             for (size_t b = 0; b < rowCount; ++b)
                 if (a != b && origin::angleAbove(unitDirections_[a] * unitDirections_[b], cosineBound)) ++rowPairs_[a];
     }
+    // The rows of the next candidate in the order of the spread this one's
+    // rows have about `mean`, the widest first: the neighbouring speed's
+    // rows spread much alike, so that its bound grows fastest that way (any
+    // order gives the same estimate).
+    void orderRowsBySpread(size_t rowCount, const osg::Vec3f& mean)
+    {
+        rowSpread_.assign(rowCount, 0.0);
+        for (size_t row = 0; row < rowCount; ++row) {
+            origin::addSquaredDistances(rowSpread_[row], rows_[row], mean);
+            if (std::isnan(rowSpread_[row])) rowSpread_[row] = 0.0; // keeps the order strict
+        }
+        std::stable_sort(rowOrder_.begin(), rowOrder_.end(),
+                         [&](size_t a, size_t b) { return rowSpread_[a] > rowSpread_[b]; });
+    }
     void prepareRows(size_t rowCount)
     {
         if (rows_.size() < rowCount) rows_.resize(rowCount);
@@ -238,7 +258,9 @@ private:
     std::vector<osg::Vec3f> unitDirections_;
     origin::PointRows rows_;
     origin::PartnerRows partners_;
-    std::vector<size_t> rowPairs_; // pairs of each row the search makes
+    std::vector<size_t> rowPairs_;  // pairs of each row the search makes
+    std::vector<size_t> rowOrder_;  // the rows in the order they are searched
+    std::vector<double> rowSpread_; // m², each row's squared distances from the last mean
 };
 
 } // namespace
