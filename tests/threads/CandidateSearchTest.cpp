@@ -176,8 +176,11 @@ TEST_P(CandidateSearch, EndsAsTheSearchOneCandidateAfterTheOther)
     for (const SearchMode& mode : modes) {
         SCOPED_TRACE(::testing::Message() << mode.lanes << " lanes, " << (mode.prunes ? "skipping" : "searching all"));
         expectSameEnd(alone, search(mode, std::string("lanes") + std::to_string(mode.lanes) + (mode.prunes ? "p" : "")));
-        if (!mode.prunes) EXPECT_EQ(skippedPairs, 0u);
-        if (mode.prunes && GetParam().skips) EXPECT_GT(skippedPairs, 0u) << "the case skips no search";
+        if (!mode.prunes) {
+            EXPECT_EQ(skippedPairs, 0u);
+        } else if (GetParam().skips) {
+            EXPECT_GT(skippedPairs, 0u) << "the case skips no search";
+        }
     }
 }
 
