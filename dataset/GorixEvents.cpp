@@ -28,6 +28,7 @@ void Gorix::tabletValueEvent(velmora::mvTUIElement* element)
                                      element == originVelocitySlider || element == rhoEdit ||
                                      element == viscosityEdit || element == surfaceTensionEdit;
     if (speedOrFluidControl) {
+        const WorkerPool::EventScope event(*GorixPlugin::plugin->workerPool);
         applySpeedAndFluidControls(element);
         return;
     }

@@ -96,7 +96,9 @@ void Gorix::setOriginVelocity(float originSpeed)
 
 void Gorix::tabletPushEvent(velmora::mvTUIElement* element)
 {
-    if (element == minErrorButton) minimumDeviationSearch();
+    if (element != minErrorButton) return;
+    const WorkerPool::EventScope event(*GorixPlugin::plugin->workerPool);
+    minimumDeviationSearch();
 }
 
 void Gorix::minimumDeviationSearch()

@@ -1,16 +1,39 @@
 #include "origin/WorkerPool.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Tells the core that this thread is spinning, so that it yields the
+// pipeline to a sibling thread and spares power.
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+} // namespace
 
 WorkerPool::WorkerPool(int laneCount)
 {
+    awake_.store(std::max(laneCount - 1, 0), std::memory_order_relaxed);
     for (int lane = 1; lane < laneCount; ++lane) workers_.emplace_back(&WorkerPool::workerLoop, this, lane);
 }
 
 WorkerPool::~WorkerPool()
 {
+    assert(eventDepth_.load() == 0 && "the pool outlives every event scope");
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -19,7 +42,7 @@ WorkerPool::~WorkerPool()
     for (std::thread& worker : workers_) worker.join();
 }
 
-void WorkerPool::drain(uint32_t loop, Task task, void* context, size_t itemCount, int lane)
+void WorkerPool::drain(uint32_t loop, size_t itemCount, int lane)
 {
     uint64_t next = nextItem_.load(std::memory_order_acquire);
     for (;;) {
@@ -27,7 +50,9 @@ void WorkerPool::drain(uint32_t loop, Task task, void* context, size_t itemCount
         const size_t item = static_cast<uint32_t>(next);
         if (item >= itemCount) return;
         if (!nextItem_.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
-        task(context, item, lane);
+        // Holding an item of the loop, the loop's task stays in place until
+        // this item is counted done.
+        task_(context_, item, lane);
         if (itemsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == itemCount) {
             // The lock orders the notice after the caller's test of the count.
             std::lock_guard<std::mutex> lock(mutex_);
@@ -35,6 +60,74 @@ void WorkerPool::drain(uint32_t loop, Task task, void* context, size_t itemCount
         }
         next = nextItem_.load(std::memory_order_acquire);
     }
+}
+
+void WorkerPool::beginEvent()
+{
+    if (workers_.empty()) return;
+    if (eventDepth_.fetch_add(1, std::memory_order_seq_cst) != 0) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++eventGeneration_;
+    }
+    workAvailable_.notify_all();
+}
+
+void WorkerPool::endEvent()
+{
+    if (workers_.empty()) return;
+    assert(eventDepth_.load(std::memory_order_relaxed) > 0 && "an event scope ends that never began");
+    if (eventDepth_.fetch_sub(1, std::memory_order_seq_cst) != 1) return;
+    // A worker that wakes for the event decides so and counts itself awake
+    // under the lock: past this point every later one sees the event over.
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    // The spinning workers see the event over at their next look.
+    for (int looks = 1; awake_.load(std::memory_order_seq_cst) != 0; ++looks) {
+        relax();
+        if (looks % 1024 == 0) std::this_thread::yield(); // one of them waits for a core
+    }
+}
+
+uint64_t WorkerPool::spinForLoop(uint32_t seen, size_t itemCount)
+{
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point latest = start + std::chrono::microseconds(kLongestSpinMicroseconds);
+    Clock::time_point deadline = start + std::chrono::microseconds(kSpinMicroseconds);
+    uint64_t published = published_.load(std::memory_order_acquire);
+    while (eventDepth_.load(std::memory_order_seq_cst) > 0 && loopOf(published) == seen) {
+        relax();
+        const Clock::time_point now = Clock::now();
+        // Until the other lanes finish this loop, the bound runs from now.
+        if (itemsDone_.load(std::memory_order_acquire) != itemCount)
+            deadline = std::min(latest, now + std::chrono::microseconds(kSpinMicroseconds));
+        if (now >= deadline) break;
+        published = published_.load(std::memory_order_acquire);
+    }
+    return published;
+}
+
+bool WorkerPool::sleepForLoop(uint32_t seen, uint32_t& generation, uint64_t& published)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    awake_.fetch_sub(1, std::memory_order_seq_cst);
+    workAvailable_.wait(lock, [&] {
+        const bool eventBegun = eventGeneration_ != generation && eventDepth_.load(std::memory_order_seq_cst) > 0;
+        return stopping_ || loopOf(published_.load(std::memory_order_relaxed)) != seen || eventBegun;
+    });
+    awake_.fetch_add(1, std::memory_order_seq_cst);
+    generation = eventGeneration_;
+    published = published_.load(std::memory_order_relaxed);
+    return !stopping_;
+}
+
+bool WorkerPool::spinUntilDone(size_t itemCount) const
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+    while (itemsDone_.load(std::memory_order_acquire) != itemCount) {
+        relax();
+        if (Clock::now() >= deadline) return false;
+    }
+    return true;
 }
 
 void WorkerPool::run(size_t itemCount, Task task, void* context)
@@ -45,20 +138,20 @@ void WorkerPool::run(size_t itemCount, Task task, void* context)
         return;
     }
     assert(itemCount <= UINT32_MAX && "a loop of the pool has fewer than 2^32 items");
-    uint32_t loop = 0;
+    const uint32_t loop = ++loop_;
+    task_ = task;
+    context_ = context;
+    itemsDone_.store(0, std::memory_order_relaxed);
+    nextItem_.store(static_cast<uint64_t>(loop) << 32, std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        loop = ++loop_;
-        task_ = task;
-        context_ = context;
-        itemCount_ = itemCount;
-        itemsDone_.store(0, std::memory_order_relaxed);
-        nextItem_.store(static_cast<uint64_t>(loop) << 32, std::memory_order_release);
+        published_.store(static_cast<uint64_t>(loop) << 32 | itemCount, std::memory_order_release);
     }
     workAvailable_.notify_all();
-    drain(loop, task, context, itemCount, 0);
+    drain(loop, itemCount, 0);
     // Workers that were slow to wake find nothing left and touch nothing of
     // this loop; the items in progress are waited for.
+    if (spinUntilDone(itemCount)) return;
     std::unique_lock<std::mutex> lock(mutex_);
     workDone_.wait(lock, [&] { return itemsDone_.load(std::memory_order_acquire) == itemCount; });
 }
@@ -66,20 +159,19 @@ void WorkerPool::run(size_t itemCount, Task task, void* context)
 void WorkerPool::workerLoop(int lane)
 {
     uint32_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
+    size_t itemCount = 0;
+    uint32_t generation = 0;
     for (;;) {
-        workAvailable_.wait(lock, [&] { return stopping_ || loop_ != seen; });
-        if (stopping_) return;
-        seen = loop_;
-        const Task task = task_;
-        void* const context = context_;
-        const size_t itemCount = itemCount_;
-        lock.unlock();
-        drain(seen, task, context, itemCount, lane);
-        lock.lock();
+        uint64_t published = spinForLoop(seen, itemCount);
+        if (loopOf(published) == seen) {
+            if (!sleepForLoop(seen, generation, published)) return;
+            if (loopOf(published) == seen) continue; // an event began: spin for its first loop
+        }
+        seen = loopOf(published);
+        itemCount = itemsOf(published);
+        drain(seen, itemCount, lane);
     }
 }
-
 namespace threads {
 
 int lanesFromText(const char* text, unsigned cores, std::string& problem)

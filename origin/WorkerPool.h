@@ -5,6 +5,13 @@
 // destroyed. A loop's items are handed out one at a time in increasing order;
 // each call learns its lane, the index of the thread running it, so that it
 // can write to storage of its own. Nothing runs between loops.
+//
+// Waking a sleeping thread costs tens of microseconds, as much as a short
+// loop's work. While an event is in progress (an EventScope lives), a worker
+// that finishes a loop therefore waits for the next one spinning, for up to
+// kSpinMicroseconds, before it sleeps, and the caller waits for the loop's
+// last items the same way; when the event's last scope ends, every worker
+// sleeps.
 #pragma once
 
 #include <atomic>
@@ -30,6 +37,35 @@ public:
     // The number of lanes (1 when the pool has no thread).
     int laneCount() const { return static_cast<int>(workers_.size()) + 1; }
 
+    // How long (µs) a worker waits spinning for the next loop of an event,
+    // and the caller for the last items of a loop, before sleeping: longer
+    // than the host's serial work between two loops of an event, as a rule,
+    // and short enough that a worker spins for little when none comes.
+    static constexpr int kSpinMicroseconds = 100;
+    // A bound on one wait's spinning, while the other lanes finish the last
+    // items of a loop and after: a loop of long items (the candidates of a
+    // search) leaves its lanes that ran out of items asleep.
+    static constexpr int kLongestSpinMicroseconds = 1000;
+
+    // One event's work: from its construction to its destruction the
+    // workers wait spinning between loops (woken at the start, so that the
+    // first loop finds them awake). Scopes may nest (on the calling thread);
+    // when the outermost one ends, every worker sleeps.
+    class EventScope {
+    public:
+        explicit EventScope(WorkerPool& pool) : pool_(pool) { pool_.beginEvent(); }
+        ~EventScope() { pool_.endEvent(); }
+        EventScope(const EventScope&) = delete;
+        EventScope& operator=(const EventScope&) = delete;
+
+    private:
+        WorkerPool& pool_;
+    };
+
+    // Workers not asleep right now: 0 once an outermost EventScope has ended
+    // (until the next loop or event wakes them).
+    int awakeWorkers() const { return awake_.load(std::memory_order_seq_cst); }
+
     // Calls work(item, lane) for every item from 0 to itemCount - 1, each
     // exactly once, lane from 0 to laneCount() - 1 (the caller is lane 0), and
     // returns when every call has returned. No item at all returns at once.
@@ -45,26 +81,52 @@ public:
 private:
     using Task = void (*)(void* context, size_t item, int lane);
 
+    static uint32_t loopOf(uint64_t published) { return static_cast<uint32_t>(published >> 32); }
+    static size_t itemsOf(uint64_t published) { return static_cast<uint32_t>(published); }
+
     void run(size_t itemCount, Task task, void* context);
     void workerLoop(int lane);
+    void beginEvent();
+    void endEvent();
+    // Spins while an event is in progress until a loop later than `seen`
+    // (of `itemCount` items) is published: while other lanes still run that
+    // loop's last items and for kSpinMicroseconds after, kLongestSpinMicroseconds
+    // in all. Returns what it last read of published_; at once outside events.
+    uint64_t spinForLoop(uint32_t seen, size_t itemCount);
+    // Sleeps until a loop later than `seen` is published, an event begins
+    // (and is still in progress) or the pool stops, and sets `published` to published_ as it then stands;
+    // false when the pool stops. `generation` is the last event the worker
+    // was woken for, updated.
+    bool sleepForLoop(uint32_t seen, uint32_t& generation, uint64_t& published);
+    // Spins for up to kSpinMicroseconds until `itemCount` items are done;
+    // whether they are.
+    bool spinUntilDone(size_t itemCount) const;
     // Runs items of loop `loop` until none is left or another loop has begun.
-    void drain(uint32_t loop, Task task, void* context, size_t itemCount, int lane);
+    void drain(uint32_t loop, size_t itemCount, int lane);
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable workAvailable_;
     std::condition_variable workDone_;
-    // The loop being handed out, guarded by mutex_.
+    // The loop being handed out: written by the caller before the loop is
+    // published, read by a lane only once it has taken an item of the loop
+    // (the caller writes the next loop's only after every item is done).
     Task task_ = nullptr;
     void* context_ = nullptr;
-    size_t itemCount_ = 0;
-    uint32_t loop_ = 0; // counts the loops handed out
+    uint32_t loop_ = 0; // counts the loops handed out (the caller's thread only)
+    // Guarded by mutex_: the outermost event scopes begun, and the end of the pool.
+    uint32_t eventGeneration_ = 0;
     bool stopping_ = false;
+    // The last loop's number in the high half and its item count in the low
+    // half; stored under mutex_, so that a worker going to sleep misses none.
+    std::atomic<uint64_t> published_{0};
     // The loop's number in the high half, its next item in the low half: an
     // item is taken only together with the number of its loop, so that a
     // worker that wakes late never takes an item of a later loop for its own.
     std::atomic<uint64_t> nextItem_{0};
     std::atomic<size_t> itemsDone_{0};
+    std::atomic<int> eventDepth_{0}; // event scopes alive (changed on the caller's thread only)
+    std::atomic<int> awake_{0};      // workers not waiting in sleepForLoop
 };
 
 namespace threads {

@@ -8,6 +8,7 @@
 
 int GorixPlugin::loadDataset(const char* fileName, osg::Group* parent)
 {
+    const WorkerPool::EventScope event(*workerPool);
     Gorix* dataset = new Gorix(std::string(fileName), parent);
     datasetsByName[fileName] = dataset;
     datasets.push_back(dataset);

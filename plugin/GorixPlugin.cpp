@@ -91,6 +91,7 @@ void GorixPlugin::preFrame() {}
 
 void GorixPlugin::tabletValueEvent(velmora::mvTUIElement* element)
 {
+    const WorkerPool::EventScope event(*workerPool);
     if (element == originVelocityEdit) {
         for (auto& [name, dataset] : datasetsByName) dataset->setOriginVelocity(originVelocityEdit->getValue());
         return;

@@ -1,12 +1,15 @@
 // The worker pool: every item of a loop run exactly once on a lane of its
-// own, the loop over only when every item is, and the thread count read from
-// GORIX_THREADS.
+// own, the loop over only when every item is, inside events (workers spinning
+// between loops) as outside them, every worker asleep once an event is over,
+// and the thread count read from GORIX_THREADS.
 #include "origin/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -69,6 +72,67 @@ TEST_P(WorkerPoolLanes, ManyShortLoopsInARowEachRunOnlyTheirOwnItems)
         ASSERT_EQ(wrongTag.load(), 0);
         for (size_t item = 0; item < itemCount; ++item) ASSERT_EQ(runs[item], 1) << "loop " << loop;
     }
+}
+
+// One loop of laneCount() items in which no item ends before every lane has
+// begun one: every worker has taken part when it returns.
+void runOnEveryLane(WorkerPool& pool)
+{
+    const int lanes = pool.laneCount();
+    std::atomic<int> begun{0};
+    pool.forEach(static_cast<size_t>(lanes), [&](size_t, int) {
+        begun.fetch_add(1);
+        while (begun.load() < lanes) std::this_thread::yield();
+    });
+}
+
+TEST_P(WorkerPoolLanes, LoopsOfAnEventRunEveryItemOnceWhateverTheWorkBetweenThem)
+{
+    // The caller's work between two loops shorter than the workers' spin,
+    // about as long, and longer than the longest spin (the workers sleep in
+    // the middle of the event and the next loop wakes them).
+    const int gapsMicroseconds[] = {0, 20, WorkerPool::kSpinMicroseconds + 50, WorkerPool::kLongestSpinMicroseconds + 500};
+    WorkerPool pool(GetParam());
+    for (int gap : gapsMicroseconds) {
+        const WorkerPool::EventScope event(pool);
+        for (int loop = 0; loop < 40; ++loop) {
+            const size_t itemCount = static_cast<size_t>(1 + loop % 9) * static_cast<size_t>(1 + loop % 3);
+            std::vector<int> runs(itemCount, 0);
+            const int tag = loop;
+            std::atomic<int> wrongTag{0};
+            pool.forEach(itemCount, [&, tag](size_t item, int) {
+                if (tag != loop) ++wrongTag;
+                ++runs[item];
+            });
+            ASSERT_EQ(wrongTag.load(), 0) << "gap " << gap << " us";
+            for (size_t item = 0; item < itemCount; ++item) ASSERT_EQ(runs[item], 1) << "gap " << gap << ", loop " << loop;
+            std::this_thread::sleep_for(std::chrono::microseconds(gap));
+        }
+    }
+}
+
+TEST_P(WorkerPoolLanes, EveryWorkerSleepsOnceTheOutermostEventScopeEnds)
+{
+    WorkerPool pool(GetParam());
+    for (int event = 0; event < 100; ++event) {
+        {
+            const WorkerPool::EventScope outer(pool);
+            {
+                const WorkerPool::EventScope inner(pool);
+                runOnEveryLane(pool);
+            }
+            // Still inside the outer event: the workers that just ran spin on.
+            runOnEveryLane(pool);
+        }
+        ASSERT_EQ(pool.awakeWorkers(), 0) << "event " << event;
+    }
+    // An event without a loop wakes the workers for its first loop: they
+    // sleep again when it ends.
+    {
+        const WorkerPool::EventScope idle(pool);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(pool.awakeWorkers(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(LaneCounts, WorkerPoolLanes, ::testing::Values(0, 1, 2, 8, 15));
