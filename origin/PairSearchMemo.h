@@ -74,8 +74,10 @@ private:
         const void* id = nullptr;
         std::vector<osg::Vec3f> points;
     };
-    // How the pairs of one row were answered.
-    struct RowCounts {
+    // How the pairs of one row were answered. Rows searched side by side
+    // count into lines of their own: every pair of a row counts, and
+    // neighbouring rows sharing a cache line slowed each lane by a third.
+    struct alignas(64) RowCounts {
         size_t reused = 0;
         size_t resumed = 0;
         size_t searched = 0;
