@@ -6,6 +6,7 @@
 
 #include "drop/Flight.h"
 #include "origin/ClosestApproach.h"
+#include "origin/SegmentTable.h"
 
 #include <osg/Array>
 #include <osg/Geode>
@@ -126,6 +127,11 @@ public:
     // Index into cumulativeLengths of the first entry that is not a number
     // (its size when there is none).
     size_t firstNotANumber = 0;
+    // The segments of `points` in columns, as the pair searches read them:
+    // made by the dataset's trajectory update on the lane that traced the
+    // drop, or by the estimate (Gorix::computeOrigin), which knows whether
+    // they are those of the points as they stand.
+    approach::SegmentTable segments;
 
 private:
     void attachArrays();

@@ -182,9 +182,10 @@ private:
     // and the lower side; kept between calls so that their storage is reused.
     std::vector<origin::DropView> dropViews_;
     std::vector<origin::DropView> lowerViews_;
-    // The segments of each of those views' trajectories, in columns.
-    std::vector<approach::SegmentTable> segmentTables_;
-    std::vector<approach::SegmentTable> lowerSegmentTables_;
+    // Every drop's `segments` were made from its points by the last
+    // trajectory update, and no estimate has run since (the estimate then
+    // makes none itself; it clears this).
+    bool segmentsCurrent_ = false;
     // The last estimate's pair-search results, and the trajectories it
     // compares with them: those of dropViews_, then lowerViews_ (storage kept
     // between calls).

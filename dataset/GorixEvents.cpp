@@ -87,9 +87,18 @@ void Gorix::updateOriginVelocityRange()
 void Gorix::updateAllTrajectories()
 {
     if (drops.empty()) return;
+    const GorixPlugin& plugin = *GorixPlugin::plugin;
     const Drop::TrajectoryControls controls = drops.front()->trajectoryControls();
-    GorixPlugin::plugin->workerPool->forEach(drops.size(),
-                                             [&](size_t k, int) { drops[k]->traceTrajectory(controls); });
+    // The estimate that follows reads every trajectory's segments: made
+    // beside the trace, on the lane whose cache holds the points, they take
+    // no loop of their own.
+    const bool withSegments = plugin.originTypeButton->getState();
+    plugin.workerPool->forEach(drops.size(), [&](size_t k, int) {
+        Drop& drop = *drops[k];
+        drop.traceTrajectory(controls);
+        if (withSegments) drop.segments.assign(drop.trajectoryView().points, drop.points->size());
+    });
+    segmentsCurrent_ = withSegments;
     for (Drop* drop : drops) drop->showTrajectory(controls);
 }
 

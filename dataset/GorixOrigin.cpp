@@ -18,15 +18,18 @@ namespace {
 
 origin::DropView viewOf(const Drop& drop) { return {drop.trajectoryView(), drop.position, drop.velocity}; }
 
-// The views of `drops`, each carrying its segments in `tables[k]` (made on
-// the pool, one drop each).
-void fillViews(const std::vector<Drop*>& drops, std::vector<origin::DropView>& views,
-               std::vector<approach::SegmentTable>& tables, WorkerPool& pool)
+// The views of `drops`, each carrying its drop's segments; unless they are
+// `current` (made from the points as they stand), the segments are made
+// first, on the pool, one drop each.
+void fillViews(const std::vector<Drop*>& drops, std::vector<origin::DropView>& views, bool current, WorkerPool& pool)
 {
     views.clear();
     for (const Drop* drop : drops) views.push_back(viewOf(*drop));
-    if (tables.size() < views.size()) tables.resize(views.size());
-    pool.forEach(views.size(), [&](size_t k, int) { approach::attachSegmentTable(views[k].trajectory, tables[k]); });
+    if (current) {
+        for (size_t k = 0; k < views.size(); ++k) views[k].trajectory.segments = &drops[k]->segments;
+        return;
+    }
+    pool.forEach(views.size(), [&](size_t k, int) { approach::attachSegmentTable(views[k].trajectory, drops[k]->segments); });
 }
 
 // Counts, for every drop, the pairs of the last estimate it was one of: row
@@ -123,6 +126,8 @@ void Gorix::computeOrigin()
     const GorixPlugin& plugin = *GorixPlugin::plugin;
     WorkerPool& pool = *plugin.workerPool;
     streamedEstimate_.pointBudget = estimatePointBudget;
+    const bool segmentsCurrent = segmentsCurrent_;
+    segmentsCurrent_ = false;
 
     // One row of pairs per first drop A; the rows are searched in any order
     // and their points taken in row order.
@@ -132,7 +137,7 @@ void Gorix::computeOrigin()
     if (plugin.allToAllButton->getState()) {
         const float threshold = origin::angleThreshold(plugin.angleEdit->getValue());
         if (drops.empty()) return;
-        fillViews(drops, dropViews_, segmentTables_, pool);
+        fillViews(drops, dropViews_, segmentsCurrent, pool);
         origin::fillUnitDirections(dropViews_, unitDirections_);
         const size_t rowCount = dropViews_.size();
         const auto progressOf = [&](size_t rows, bool secondPass) {
@@ -155,8 +160,8 @@ void Gorix::computeOrigin()
         if (upperHalfDrops.empty()) return;
         firstDrops = &upperHalfDrops;
         partnerDrops = &lowerHalfDrops;
-        fillViews(upperHalfDrops, dropViews_, segmentTables_, pool);
-        fillViews(lowerHalfDrops, lowerViews_, lowerSegmentTables_, pool);
+        fillViews(upperHalfDrops, dropViews_, segmentsCurrent, pool);
+        fillViews(lowerHalfDrops, lowerViews_, segmentsCurrent, pool);
         const size_t rowCount = dropViews_.size();
         const auto progressOf = [&](size_t rows, bool secondPass) {
             return RowProgress(*this, rows, rowCount, secondPass);
