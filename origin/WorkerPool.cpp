@@ -81,11 +81,11 @@ void WorkerPool::endEvent()
     // A worker that wakes for the event decides so and counts itself awake
     // under the lock: past this point every later one sees the event over.
     { const std::lock_guard<std::mutex> lock(mutex_); }
-    // The spinning workers see the event over at their next look.
-    for (int looks = 1; awake_.load(std::memory_order_seq_cst) != 0; ++looks) {
-        relax();
-        if (looks % 1024 == 0) std::this_thread::yield(); // one of them waits for a core
-    }
+    // The spinning workers see the event over at their next look, within a
+    // microsecond as a rule. One that waits for a core (a busy machine)
+    // looks when it next runs, and is not waited for beyond kSpinMicroseconds.
+    const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+    while (awake_.load(std::memory_order_seq_cst) != 0 && Clock::now() < deadline) relax();
 }
 
 uint64_t WorkerPool::spinForLoop(uint32_t seen, size_t itemCount)

@@ -10,8 +10,8 @@
 // loop's work. While an event is in progress (an EventScope lives), a worker
 // that finishes a loop therefore waits for the next one spinning, for up to
 // kSpinMicroseconds, before it sleeps, and the caller waits for the loop's
-// last items the same way; when the event's last scope ends, every worker
-// sleeps.
+// last items the same way; when the event's last scope ends, the workers go
+// to sleep at once (one that waits for a core, when it next runs).
 #pragma once
 
 #include <atomic>
@@ -50,7 +50,8 @@ public:
     // One event's work: from its construction to its destruction the
     // workers wait spinning between loops (woken at the start, so that the
     // first loop finds them awake). Scopes may nest (on the calling thread);
-    // when the outermost one ends, every worker sleeps.
+    // the outermost one returns from its end once every worker sleeps, or
+    // after kSpinMicroseconds when one of them waits for a core.
     class EventScope {
     public:
         explicit EventScope(WorkerPool& pool) : pool_(pool) { pool_.beginEvent(); }
@@ -62,8 +63,8 @@ public:
         WorkerPool& pool_;
     };
 
-    // Workers not asleep right now: 0 once an outermost EventScope has ended
-    // (until the next loop or event wakes them).
+    // Workers not asleep right now: 0 soon after an outermost EventScope has
+    // ended, until the next loop or event wakes them.
     int awakeWorkers() const { return awake_.load(std::memory_order_seq_cst); }
 
     // Calls work(item, lane) for every item from 0 to itemCount - 1, each

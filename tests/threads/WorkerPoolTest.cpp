@@ -111,6 +111,18 @@ TEST_P(WorkerPoolLanes, LoopsOfAnEventRunEveryItemOnceWhateverTheWorkBetweenThem
     }
 }
 
+// Whether every worker sleeps now or within a few seconds (a worker that
+// waits for a core on a busy machine goes to sleep when it next runs).
+bool allWorkersAsleepSoon(const WorkerPool& pool)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (pool.awakeWorkers() != 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST_P(WorkerPoolLanes, EveryWorkerSleepsOnceTheOutermostEventScopeEnds)
 {
     WorkerPool pool(GetParam());
@@ -124,7 +136,7 @@ TEST_P(WorkerPoolLanes, EveryWorkerSleepsOnceTheOutermostEventScopeEnds)
             // Still inside the outer event: the workers that just ran spin on.
             runOnEveryLane(pool);
         }
-        ASSERT_EQ(pool.awakeWorkers(), 0) << "event " << event;
+        ASSERT_TRUE(allWorkersAsleepSoon(pool)) << "event " << event << ": " << pool.awakeWorkers() << " awake";
     }
     // An event without a loop wakes the workers for its first loop: they
     // sleep again when it ends.
@@ -132,7 +144,7 @@ TEST_P(WorkerPoolLanes, EveryWorkerSleepsOnceTheOutermostEventScopeEnds)
         const WorkerPool::EventScope idle(pool);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    EXPECT_EQ(pool.awakeWorkers(), 0);
+    EXPECT_TRUE(allWorkersAsleepSoon(pool)) << pool.awakeWorkers() << " awake";
 }
 
 INSTANTIATE_TEST_SUITE_P(LaneCounts, WorkerPoolLanes, ::testing::Values(0, 1, 2, 8, 15));
