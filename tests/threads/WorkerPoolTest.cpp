@@ -54,24 +54,30 @@ TEST_P(WorkerPoolLanes, CallsOfOneLaneNeverOverlap)
     EXPECT_EQ(total, 4999L * 5000L / 2);
 }
 
+// Runs loop number `loop` of `itemCount` items, each counting into storage
+// that ends with the loop; whether every item ran once, in this loop.
+::testing::AssertionResult eachItemOnceInItsOwnLoop(WorkerPool& pool, int loop, size_t itemCount)
+{
+    std::vector<int> runs(itemCount, 0);
+    const int tag = loop;
+    std::atomic<int> wrongTag{0};
+    pool.forEach(itemCount, [&, tag](size_t item, int) {
+        if (tag != loop) ++wrongTag;
+        ++runs[item];
+    });
+    if (wrongTag.load() != 0) return ::testing::AssertionFailure() << "an item of loop " << loop << " ran in another";
+    for (size_t item = 0; item < itemCount; ++item)
+        if (runs[item] != 1)
+            return ::testing::AssertionFailure() << "item " << item << " of loop " << loop << " ran " << runs[item] << " times";
+    return ::testing::AssertionSuccess();
+}
+
 TEST_P(WorkerPoolLanes, ManyShortLoopsInARowEachRunOnlyTheirOwnItems)
 {
     // Workers that wake after their loop has ended must not take an item of
-    // the next one for their own: each loop counts into storage that ends
-    // with it.
+    // the next one for their own.
     WorkerPool pool(GetParam());
-    for (int loop = 0; loop < 3000; ++loop) {
-        const size_t itemCount = static_cast<size_t>(1 + loop % 4);
-        std::vector<int> runs(itemCount, 0);
-        const int tag = loop;
-        std::atomic<int> wrongTag{0};
-        pool.forEach(itemCount, [&, tag](size_t item, int) {
-            if (tag != loop) ++wrongTag;
-            ++runs[item];
-        });
-        ASSERT_EQ(wrongTag.load(), 0);
-        for (size_t item = 0; item < itemCount; ++item) ASSERT_EQ(runs[item], 1) << "loop " << loop;
-    }
+    for (int loop = 0; loop < 3000; ++loop) ASSERT_TRUE(eachItemOnceInItsOwnLoop(pool, loop, static_cast<size_t>(1 + loop % 4)));
 }
 
 // One loop of laneCount() items in which no item ends before every lane has
@@ -97,15 +103,7 @@ TEST_P(WorkerPoolLanes, LoopsOfAnEventRunEveryItemOnceWhateverTheWorkBetweenThem
         const WorkerPool::EventScope event(pool);
         for (int loop = 0; loop < 40; ++loop) {
             const size_t itemCount = static_cast<size_t>(1 + loop % 9) * static_cast<size_t>(1 + loop % 3);
-            std::vector<int> runs(itemCount, 0);
-            const int tag = loop;
-            std::atomic<int> wrongTag{0};
-            pool.forEach(itemCount, [&, tag](size_t item, int) {
-                if (tag != loop) ++wrongTag;
-                ++runs[item];
-            });
-            ASSERT_EQ(wrongTag.load(), 0) << "gap " << gap << " us";
-            for (size_t item = 0; item < itemCount; ++item) ASSERT_EQ(runs[item], 1) << "gap " << gap << ", loop " << loop;
+            ASSERT_TRUE(eachItemOnceInItsOwnLoop(pool, loop, itemCount)) << "gap " << gap << " us";
             std::this_thread::sleep_for(std::chrono::microseconds(gap));
         }
     }
