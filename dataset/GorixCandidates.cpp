@@ -88,7 +88,7 @@ public:
     // a best and is not kept.
     void publish(size_t candidate, double deviation)
     {
-        if (deviation == deviation) deviations_[candidate].store(deviation, std::memory_order_relaxed);
+        if (!std::isnan(deviation)) deviations_[candidate].store(deviation, std::memory_order_relaxed);
     }
 
     // The smallest of the best before the candidates and the deviations of
@@ -155,29 +155,7 @@ public:
         }
         prepareRows(rowCount);
         countRowPairs(pairing, rowCount);
-        size_t pairsLeft = 0; // in the rows not searched yet
-        for (size_t row = 0; row < rowCount; ++row) pairsLeft += rowPairs_[row];
-        outcome.pairs = pairsLeft;
-        origin::DeviationBound bound;
-        if (rowOrder_.size() != rowCount) {
-            rowOrder_.resize(rowCount);
-            for (size_t row = 0; row < rowCount; ++row) rowOrder_[row] = row;
-        }
-        for (const size_t a : rowOrder_) {
-            if (pairing.allToAll)
-                origin::searchAllToAllRow(views_, unitDirections_, pairing.threshold, a, rows_[a], partners_[a]);
-            else
-                origin::searchSidesRow(views_[a], lowerViews_, rows_[a], partners_[a]);
-            pairsLeft -= rowPairs_[a];
-            if (!bar.known) continue;
-            bound.addPoints(rows_[a]);
-            if (bound.count() == 0 || !(bound.lowerBound(bound.count() + pairsLeft) >= bar.known->barFor(bar.candidate)))
-                continue;
-            outcome.count = static_cast<int>(bound.count());
-            outcome.skipped = true;
-            outcome.skippedPairs = pairsLeft;
-            return;
-        }
+        if (!searchRows(pairing, rowCount, bar, outcome)) return;
         const origin::RowTotal total = origin::totalOf(rows_, rowCount);
         outcome.count = total.count;
         if (total.count == 0) return;
@@ -194,6 +172,36 @@ public:
     }
 
 private:
+    // Searches the rows in rowOrder_ into rows_ and partners_; false, with
+    // the outcome of a skipped candidate, once the points found show that its
+    // deviation cannot come below the bar. The pairs counted in `outcome`.
+    bool searchRows(const Pairing& pairing, size_t rowCount, CandidateBar bar, Outcome& outcome)
+    {
+        size_t pairsLeft = 0; // in the rows not searched yet
+        for (size_t row = 0; row < rowCount; ++row) pairsLeft += rowPairs_[row];
+        outcome.pairs = pairsLeft;
+        if (rowOrder_.size() != rowCount) {
+            rowOrder_.resize(rowCount);
+            for (size_t row = 0; row < rowCount; ++row) rowOrder_[row] = row;
+        }
+        origin::DeviationBound bound;
+        for (const size_t a : rowOrder_) {
+            if (pairing.allToAll)
+                origin::searchAllToAllRow(views_, unitDirections_, pairing.threshold, a, rows_[a], partners_[a]);
+            else
+                origin::searchSidesRow(views_[a], lowerViews_, rows_[a], partners_[a]);
+            pairsLeft -= rowPairs_[a];
+            if (!bar.known) continue;
+            bound.addPoints(rows_[a]);
+            if (bound.count() == 0) continue;
+            if (!(bound.lowerBound(bound.count() + pairsLeft) >= bar.known->barFor(bar.candidate))) continue;
+            outcome.count = static_cast<int>(bound.count());
+            outcome.skipped = true;
+            outcome.skippedPairs = pairsLeft;
+            return false;
+        }
+        return true;
+    }
     void traceAll(const Pairing& pairing, const osg::Vec3f* velocities, const Drop::TrajectoryControls& controls)
     {
         views_.clear();
