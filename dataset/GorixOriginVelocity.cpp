@@ -41,18 +41,30 @@ void normaliseAll(const std::vector<Drop*>& drops)
     for (Drop* drop : drops) drop->velocity.normalize();
 }
 
+// The pairs of one estimate of `dataset` as the pairing toggle stands: all
+// to all every ordered pair, side against side upper times lower.
+size_t pairsOf(const Gorix& dataset)
+{
+    if (!GorixPlugin::plugin->allToAllButton->getState()) return dataset.upperHalfDrops.size() * dataset.lowerHalfDrops.size();
+    const size_t n = dataset.drops.size();
+    return n < 2 ? 0 : n * (n - 1);
+}
+
 // Whether the candidate speeds from here on may be tried side by side: the
-// estimate runs, there are threads to share them or candidates that cannot
-// win are skipped (`prunes`; then on the host's thread alone too), and
+// estimate runs; there are threads to share them, or candidates that cannot
+// win are skipped (then on the host's thread alone too, while a candidate's
+// points fit in the estimate's budget, which a lane keeps whole); and
 // applying an origin speed changes nothing of a drop but its velocity (no
 // velocity samples to record, no offset to measure against the origin the
 // candidate before found).
-bool candidatesAreIndependent(const std::vector<Drop*>& drops, bool prunes)
+bool candidatesAreIndependent(const Gorix& dataset)
 {
     const GorixPlugin& plugin = *GorixPlugin::plugin;
     if (!plugin.originTypeButton->getState()) return false;
-    if (!prunes && plugin.workerPool->laneCount() < 2) return false;
-    for (const Drop* drop : drops)
+    if (plugin.workerPool->laneCount() < 2) {
+        if (!dataset.prunesCandidates || pairsOf(dataset) > dataset.estimatePointBudget) return false;
+    }
+    for (const Drop* drop : dataset.drops)
         if (drop->recordVelocities || drop->offsetPending) return false;
     return true;
 }
@@ -111,7 +123,7 @@ void Gorix::minimumDeviationSearch()
     int candidateNumber = 0;
     for (float candidate = origin::kFirstCandidateSpeed; candidate < origin::kCandidateLimit;
          candidate = origin::nextCandidate(candidate)) {
-        if (candidatesAreIndependent(drops, prunesCandidates)) {
+        if (candidatesAreIndependent(*this)) {
             tryCandidatesSideBySide(candidate, candidateNumber, bestDeviation, found, bestSpeed);
             break;
         }

@@ -139,6 +139,8 @@ protected:
     size_t skippedPairs = 0; // of the last search
 };
 
+class CandidateSkipping : public testsupport::PluginFixture {};
+
 void expectSameEnd(const SearchEnd& alone, const SearchEnd& other)
 {
     ASSERT_EQ(alone.progress.size(), 361u);
@@ -200,5 +202,23 @@ const SearchCase kSearchCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Patterns, CandidateSearch, ::testing::ValuesIn(kSearchCases),
                          [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+// On the host's thread alone the candidates take the skipping path only
+// while one candidate's points fit in the estimate's budget (a lane keeps
+// them all); past it they go one by one through the estimate as before.
+TEST_F(CandidateSkipping, OneLaneSearchesOneByOneWhenTheCandidatePointsPassTheBudget)
+{
+    plugin->workerPool = std::make_unique<WorkerPool>(1);
+    const std::string path = scratch.pathOf("budget.gorixdxf");
+    ASSERT_TRUE(stainsim::writeStainFile(path, stainsim::simulatePattern(stainsim::oneWallPattern(12, 3))));
+    Gorix* dataset = open(path);
+    ASSERT_NE(dataset, nullptr);
+    dataset->estimatePointBudget = 12 * 11 - 1;
+    userPresses(dataset->minErrorButton);
+    EXPECT_EQ(dataset->candidatePairs(), 0u) << "searched side by side past the budget";
+    dataset->estimatePointBudget = 12 * 11;
+    userPresses(dataset->minErrorButton);
+    EXPECT_GT(dataset->candidatePairs(), 0u) << "one by one within the budget";
+}
 
 } // namespace
