@@ -291,6 +291,14 @@ struct RunShape {
     using I = typename LaneTypes<Width>::Int;
 };
 
+// `value` in every lane: a broadcast, where `F{} + value` would be an
+// addition the compiler must keep (0 + -0 is +0).
+template <typename F, int... Lane>
+GORIX_CELL_INLINE inline F splat(float value, std::integer_sequence<int, Lane...>)
+{
+    return F{((void)Lane, value)...};
+}
+
 // Part `part` of a column's line cells starting at segment `first`: the
 // segments first + u for a line that moves along the column (`Along`), else
 // segment `first` in every lane.
@@ -302,7 +310,7 @@ GORIX_CELL_INLINE inline F lineColumn(const float* column, int first, int part)
         __builtin_memcpy(&v, column + first + part * Width, sizeof v);
         return v;
     } else {
-        return F{} + column[first];
+        return splat<F>(column[first], std::make_integer_sequence<int, Width>());
     }
 }
 
@@ -338,6 +346,7 @@ GORIX_CELL_INLINE inline void lineCells(const SegmentColumns& a, const SegmentCo
     for (int part = 0; part < Parts; ++part) {
         F ca[SegmentColumns::kColumnCount];
         F cb[SegmentColumns::kColumnCount];
+#pragma GCC unroll 7
         for (int c = 0; c < SegmentColumns::kColumnCount; ++c) {
             ca[c] = lineColumn<F, alongA, Width>(a.column(c), segmentA0, part);
             cb[c] = lineColumn<F, alongB, Width>(b.column(c), segmentB0, part);
