@@ -473,6 +473,58 @@ GORIX_CELL_INLINE inline RunOutcome<RunShape<Width, Parts>::kCentres> runAlong(c
     return outcome;
 }
 
+// Where a descent stands between runs: as cells::DescentState.
+struct DescentCursor {
+    int i;
+    int j;
+    int highestI;
+    int highestJ;
+    unsigned moveCount;
+};
+
+// What takeRun returns past the six moves: the record is full.
+constexpr int kRecordFull = kNeighbourCount + 1;
+
+// One speculative run along `Move` from the cursor's centre, its steps up to
+// the first centre that selects another neighbour committed at once (as
+// many as the record has room for). Returns the neighbour the cursor's
+// centre moved to last: `Move` when every centre of the run repeated it,
+// else the other one. With the cursor at the centre where the descent
+// stopped and `centreValue` its value (m²): 0 when no neighbour is lower,
+// -1 when none is below no result, kRecordFull when the record has no room
+// for the next move.
+template <int Width, int Parts, int Move>
+GORIX_CELL_INLINE inline int takeRun(const SegmentColumns& a, const SegmentColumns& b, DescentCursor& cursor,
+                                     unsigned char* moves, unsigned moveCapacity, float& centreValue)
+{
+    constexpr int kCentres = RunShape<Width, Parts>::kCentres;
+    const RunOutcome<kCentres> run = runAlong<Width, Parts, Move>(a, b, cursor.i, cursor.j);
+    const unsigned room = moves ? moveCapacity - cursor.moveCount : kCentres;
+    const unsigned firstOther = static_cast<unsigned>(run.firstOther);
+    const unsigned steps = firstOther < room ? firstOther : room;
+    if (moves && steps > 0) recordRepeatedMove(moves + cursor.moveCount, moveCapacity - cursor.moveCount, Move, steps);
+    cursor.moveCount += moves ? steps : 0;
+    const int taken = static_cast<int>(steps);
+    if constexpr (kStepI[Move] != 0) cursor.i += kStepI[Move] > 0 ? taken : -taken;
+    if constexpr (kStepJ[Move] != 0) cursor.j += kStepJ[Move] > 0 ? taken : -taken;
+    if constexpr (kStepI[Move] > 0) cursor.highestI = cursor.i > cursor.highestI ? cursor.i : cursor.highestI;
+    if constexpr (kStepJ[Move] > 0) cursor.highestJ = cursor.j > cursor.highestJ ? cursor.j : cursor.highestJ;
+    if (steps == kCentres) return Move;
+
+    const int selected = run.selected[steps];
+    const bool recordFull = moves && cursor.moveCount == moveCapacity;
+    if (selected <= 0 || recordFull) {
+        centreValue = run.centreValue[steps];
+        return selected <= 0 ? selected : kRecordFull;
+    }
+    if (moves) moves[cursor.moveCount++] = static_cast<unsigned char>(selected);
+    cursor.i += kStepI[selected];
+    cursor.j += kStepJ[selected];
+    cursor.highestI = cursor.i > cursor.highestI ? cursor.i : cursor.highestI;
+    cursor.highestJ = cursor.j > cursor.highestJ ? cursor.j : cursor.highestJ;
+    return selected;
+}
+
 // The descent of cells::descendSse2 with `Width`-lane vectors in speculative
 // runs: from each centre, the neighbourhoods of the next K centres along the
 // guessed move (the move taken last) are evaluated as independent work, and
@@ -485,59 +537,33 @@ GORIX_CELL_INLINE inline RunOutcome<RunShape<Width, Parts>::kCentres> runAlong(c
 template <int Width, int Parts>
 inline int descendOnColumns(const SegmentColumns& a, const SegmentColumns& b, cells::DescentState& state)
 {
-    using Shape = RunShape<Width, Parts>;
-    constexpr int kCentres = Shape::kCentres;
+    constexpr int kCentres = RunShape<Width, Parts>::kCentres;
     static_assert(SegmentColumns::kPadding >= kCentres + 2, "a run reads K + 2 segments past its centre");
     static_assert(kCentres <= 16, "a run's moves are written in one 16-byte store");
     const SegmentColumns ca = a;
     const SegmentColumns cb = b;
-    int i = state.i;
-    int j = state.j;
-    int highestI = state.highestI;
-    int highestJ = state.highestJ;
-    unsigned moveCount = state.moveCount;
+    DescentCursor cursor{state.i, state.j, state.highestI, state.highestJ, state.moveCount};
     unsigned char* const moves = state.moves;
-    const unsigned moveCapacity = state.moveCapacity;
+    const unsigned capacity = state.moveCapacity;
+    float centreValue = 0.0f;
     int guess = 2;
     for (;;) {
-        RunOutcome<kCentres> run;
         switch (guess) {
-        case 1: run = runAlong<Width, Parts, 1>(ca, cb, i, j); break;
-        case 2: run = runAlong<Width, Parts, 2>(ca, cb, i, j); break;
-        case 3: run = runAlong<Width, Parts, 3>(ca, cb, i, j); break;
-        case 4: run = runAlong<Width, Parts, 4>(ca, cb, i, j); break;
-        case 5: run = runAlong<Width, Parts, 5>(ca, cb, i, j); break;
-        default: run = runAlong<Width, Parts, 6>(ca, cb, i, j); break;
+        case 1: guess = takeRun<Width, Parts, 1>(ca, cb, cursor, moves, capacity, centreValue); break;
+        case 2: guess = takeRun<Width, Parts, 2>(ca, cb, cursor, moves, capacity, centreValue); break;
+        case 3: guess = takeRun<Width, Parts, 3>(ca, cb, cursor, moves, capacity, centreValue); break;
+        case 4: guess = takeRun<Width, Parts, 4>(ca, cb, cursor, moves, capacity, centreValue); break;
+        case 5: guess = takeRun<Width, Parts, 5>(ca, cb, cursor, moves, capacity, centreValue); break;
+        default: guess = takeRun<Width, Parts, 6>(ca, cb, cursor, moves, capacity, centreValue); break;
         }
-        // The steps along the guess, as many as the record has room for.
-        const unsigned room = moves ? moveCapacity - moveCount : kCentres;
-        const unsigned firstOther = static_cast<unsigned>(run.firstOther);
-        const unsigned steps = firstOther < room ? firstOther : room;
-        if (moves && steps > 0) recordRepeatedMove(moves + moveCount, moveCapacity - moveCount, guess, steps);
-        moveCount += moves ? steps : 0;
-        i += static_cast<int>(steps) * kStepI[guess];
-        j += static_cast<int>(steps) * kStepJ[guess];
-        highestI = i > highestI ? i : highestI;
-        highestJ = j > highestJ ? j : highestJ;
-        if (steps == kCentres) continue;
-
-        const int selected = run.selected[steps];
-        const bool recordFull = moves && moveCount == moveCapacity;
-        if (selected <= 0 || recordFull) {
-            state.i = i;
-            state.j = j;
-            state.highestI = highestI;
-            state.highestJ = highestJ;
-            state.centreValue = run.centreValue[steps];
-            state.moveCount = moveCount;
-            return selected <= 0 ? selected : 1;
-        }
-        if (moves) moves[moveCount++] = static_cast<unsigned char>(selected);
-        i += kStepI[selected];
-        j += kStepJ[selected];
-        highestI = i > highestI ? i : highestI;
-        highestJ = j > highestJ ? j : highestJ;
-        guess = selected;
+        if (guess > 0 && guess < kRecordFull) continue;
+        state.i = cursor.i;
+        state.j = cursor.j;
+        state.highestI = cursor.highestI;
+        state.highestJ = cursor.highestJ;
+        state.centreValue = centreValue;
+        state.moveCount = cursor.moveCount;
+        return guess == kRecordFull ? 1 : guess;
     }
 }
 
