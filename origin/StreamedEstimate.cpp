@@ -16,6 +16,13 @@ size_t StreamedEstimate::rowsPerItem(size_t rows, int lanes)
     return std::max<size_t>(1, std::min(kTileRows, rows / items));
 }
 
+void StreamedEstimate::countPairs(size_t row, std::vector<size_t>& partners, Lane& lane)
+{
+    rowPairs_[row] += static_cast<int>(partners.size());
+    for (size_t partner : partners) ++lane.partnerPairs[partner];
+    partners.clear();
+}
+
 void StreamedEstimate::beginRun(int laneCount, size_t rowCount, size_t partnerCount, bool givesEndCells)
 {
     assert(laneCount >= 1 && "a pool has at least the caller's lane");

@@ -56,12 +56,15 @@ public:
 
     // A lane searches up to kTileRows rows side by side, kTileColumns
     // partners at a time across all of them, so that each partner's
-    // trajectory is read for several rows while it is in the core's cache.
-    static constexpr size_t kTileRows = 8;
-    static constexpr size_t kTileColumns = 256;
+    // trajectory (its running sums, points and segment columns, some 7 kB
+    // at 170 points) is read for many rows while it is in the core's
+    // cache; the rows' points wait in the lane until the tile is done.
+    static constexpr size_t kTileRows = 64;
+    static constexpr size_t kTileColumns = 32;
 
-    // One row being searched: its points and partners so far, the outcomes
-    // of its searches, and in the deviation pass the reader of its kept ones.
+    // One row being searched: its points so far, the partners of its last
+    // column range (counted and forgotten after each), the outcomes of its
+    // searches, and in the deviation pass the reader of its kept ones.
     struct RowSlots {
         std::vector<osg::Vec3f> points;
         std::vector<size_t> partners;
@@ -96,13 +99,11 @@ public:
         beginRun(pool.laneCount(), rowCount, partnerCount, givesEndCells);
         {
             auto progress = progressOf(rowCount, false);
-            searchRows(pool, 0, rowCount, partnerCount, [&](size_t row, ColumnRange columns, RowSlots& slots) {
+            searchRows(pool, 0, rowCount, partnerCount, [&](size_t row, ColumnRange columns, RowSlots& slots, Lane& lane) {
                 searchRow(row, columns, slots.points, slots.partners, true, holdsCells() ? &slots.endCells : nullptr);
-            }, [&](size_t row, RowSlots& slots, Lane& lane) {
-                rowPairs_[row] = static_cast<int>(slots.partners.size());
-                for (size_t partner : slots.partners) ++lane.partnerPairs[partner];
-                holdEndCells(row, slots.endCells);
-            }, [&](size_t row, const std::vector<osg::Vec3f>& points) { takeFirstPass(row, points); }, progress);
+                countPairs(row, slots.partners, lane);
+            }, [&](size_t row, RowSlots& slots, Lane&) { holdEndCells(row, slots.endCells); },
+               [&](size_t row, const std::vector<osg::Vec3f>& points) { takeFirstPass(row, points); }, progress);
         }
         StreamedResult result;
         result.count = total_.count;
@@ -124,9 +125,10 @@ public:
                     addSquaredDistances(squaredSum, points, result.mean);
                     counted += static_cast<int>(points.size());
                 };
-                const auto search = [&](size_t row, ColumnRange columns, RowSlots& slots) {
+                const auto search = [&](size_t row, ColumnRange columns, RowSlots& slots, Lane&) {
                     if (row >= keptRows_) {
                         searchRow(row, columns, slots.points, slots.partners, false, nullptr);
+                        slots.partners.clear();
                         return;
                     }
                     if (columns.first == 0) slots.keptCells = keptCellsOf(row);
@@ -161,6 +163,9 @@ private:
         void rowDone(int) {}
     };
 
+    // Adds the pairs of `partners` (met in one column range of row `row`) to
+    // the row's and the lane's counts, and empties it.
+    void countPairs(size_t row, std::vector<size_t>& partners, Lane& lane);
     // Clears the sums and counts of the last run and sizes the lanes; the run
     // keeps end cells when the searches give them and the points might not
     // fit in the budget.
@@ -185,8 +190,8 @@ private:
     static size_t rowsPerItem(size_t rows, int lanes);
 
     // Searches rows firstRow to endRow - 1 on the pool in tiles of rows:
-    // search(row, columns, slots) for each tile's rows a column range at a
-    // time, then for each row in order searched(row, slots, lane) and
+    // search(row, columns, slots, lane) for each tile's rows a column range
+    // at a time, then for each row in order searched(row, slots, lane) and
     // take(row, points) in row order.
     template <class Search, class Searched, class Take, class Progress>
     void searchRows(WorkerPool& pool, size_t firstRow, size_t endRow, size_t columnCount, Search&& search,
@@ -207,7 +212,7 @@ private:
             }
             for (size_t first = 0; first < columnCount; first += kTileColumns) {
                 const ColumnRange columns{first, first + kTileColumns};
-                for (size_t row = begin; row < end; ++row) search(row, columns, lane.rows[row - begin]);
+                for (size_t row = begin; row < end; ++row) search(row, columns, lane.rows[row - begin], lane);
             }
             for (size_t row = begin; row < end; ++row) {
                 RowSlots& slots = lane.rows[row - begin];
