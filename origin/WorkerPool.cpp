@@ -14,13 +14,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Tells the core that this thread is spinning, so that it yields the
-// pipeline to a sibling thread and spares power.
-inline void relax()
+// One turn of a spin: the processor's pause, and at every eighth turn the
+// core to any other thread that waits for it (on a machine with more
+// threads than cores a spinning worker would hold the core that the thread
+// it waits for needs); with none waiting the yield returns at once.
+inline void relax(unsigned turn)
 {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
 #endif
+    if (turn % 8 == 7) std::this_thread::yield();
 }
 
 } // namespace
@@ -85,7 +88,7 @@ void WorkerPool::endEvent()
     // microsecond as a rule. One that waits for a core (a busy machine)
     // looks when it next runs, and is not waited for beyond kSpinMicroseconds.
     const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(kSpinMicroseconds);
-    while (awake_.load(std::memory_order_seq_cst) != 0 && Clock::now() < deadline) relax();
+    for (unsigned turn = 0; awake_.load(std::memory_order_seq_cst) != 0 && Clock::now() < deadline; ++turn) relax(turn);
 }
 
 uint64_t WorkerPool::spinForLoop(uint32_t seen, size_t itemCount)
@@ -94,8 +97,8 @@ uint64_t WorkerPool::spinForLoop(uint32_t seen, size_t itemCount)
     const Clock::time_point latest = start + std::chrono::microseconds(kLongestSpinMicroseconds);
     Clock::time_point deadline = start + std::chrono::microseconds(kSpinMicroseconds);
     uint64_t published = published_.load(std::memory_order_acquire);
-    while (eventDepth_.load(std::memory_order_seq_cst) > 0 && loopOf(published) == seen) {
-        relax();
+    for (unsigned turn = 0; eventDepth_.load(std::memory_order_seq_cst) > 0 && loopOf(published) == seen; ++turn) {
+        relax(turn);
         const Clock::time_point now = Clock::now();
         // Until the other lanes finish this loop, the bound runs from now.
         if (itemsDone_.load(std::memory_order_acquire) != itemCount)
@@ -123,8 +126,8 @@ bool WorkerPool::sleepForLoop(uint32_t seen, uint32_t& generation, uint64_t& pub
 bool WorkerPool::spinUntilDone(size_t itemCount) const
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(kSpinMicroseconds);
-    while (itemsDone_.load(std::memory_order_acquire) != itemCount) {
-        relax();
+    for (unsigned turn = 0; itemsDone_.load(std::memory_order_acquire) != itemCount; ++turn) {
+        relax(turn);
         if (Clock::now() >= deadline) return false;
     }
     return true;
