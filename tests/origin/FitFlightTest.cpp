@@ -57,6 +57,33 @@ TEST_F(FitFlightTest, TheNearestPointIsTheNearestPointOfTheDropsOwnTrajectory)
     }
 }
 
+// Targets all around each flight, as far off as a few decimetres: on the
+// inner side of a curved flight the distance falls, rises and falls again,
+// so a trace that stops too early while it recedes misses the nearer point.
+TEST_F(FitFlightTest, TheNearestPointHoldsForTargetsAllAroundTheFlight)
+{
+    stainsim::PatternSettings pattern = stainsim::wallAndFloorPattern(12, 9);
+    ASSERT_TRUE(stainsim::writeStainFile(scratch.pathOf("wall.nfix"), stainsim::simulatePattern(pattern)));
+    Gorix* dataset = open(scratch.pathOf("wall.nfix"));
+    const std::vector<originfit::FitDrop> drops = fitDropsOf(*dataset, originfit::FitNoise(), true);
+    const double offsets[] = {-0.6, -0.3, 0.0, 0.3, 0.6}; // m
+    for (size_t k = 0; k < drops.size(); ++k) {
+        const osg::Vec3Array& points = *dataset->drops[k]->points;
+        ASSERT_GE(points.size(), 20u);
+        const osg::Vec3d middle(points[points.size() / 2]);
+        for (double dx : offsets)
+            for (double dy : offsets)
+                for (double dz : offsets) {
+                    const osg::Vec3d target = middle + osg::Vec3d(dx, dy, dz);
+                    const originfit::ClosestOnFlight nearest = originfit::closestPointOnFlight(drops[k].flight, target);
+                    ASSERT_TRUE(nearest.valid);
+                    const double expected = (nearestOnPolyline(points, target) - target).length();
+                    EXPECT_NEAR(nearest.distance, expected, 1e-4)
+                        << "drop " << k << ", target offset " << dx << " " << dy << " " << dz;
+                }
+    }
+}
+
 TEST_F(FitFlightTest, ACutOffTellsWhenTheFlightMayComeCloserBeyondIt)
 {
     originfit::FlightStart start;
