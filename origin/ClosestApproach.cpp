@@ -293,6 +293,24 @@ SegmentColumns columnsOf(const TrajectoryView& view, SegmentTable& scratch)
     return scratch.columns();
 }
 
+// cellMidpoint of cell (i, j), both valid, read from the columns: their start
+// points and directions are the floats the points give (p[k] and
+// p[k+1] - p[k]), so the point has the same bits, and it comes from memory
+// the descent has just read instead of the trajectories' points, which a
+// large estimate finds out of the cache.
+osg::Vec3f midpointFromColumns(const SegmentColumns& a, const SegmentColumns& b, int i, int j)
+{
+    using C = SegmentColumns;
+    const osg::Vec3f a0(a.column(C::kX)[i], a.column(C::kY)[i], a.column(C::kZ)[i]);
+    const osg::Vec3f da(a.column(C::kDx)[i], a.column(C::kDy)[i], a.column(C::kDz)[i]);
+    const osg::Vec3f b0(b.column(C::kX)[j], b.column(C::kY)[j], b.column(C::kZ)[j]);
+    const osg::Vec3f db(b.column(C::kDx)[j], b.column(C::kDy)[j], b.column(C::kDz)[j]);
+    osg::Vec3f c1;
+    osg::Vec3f c2;
+    closestLinePoints(a0, da, b0, db, c1, c2);
+    return (c1 + c2) * 0.5f;
+}
+
 // descendFrom on a vector path, from a centre that is a cell of both
 // trajectories: the same cells, the same selection, the same result, moves
 // and footprint.
@@ -330,7 +348,7 @@ float descendFromInVectors(CellPath path, const TrajectoryView& a, const Traject
         footprint->lastPointB = lastPointOfDescent(state.highestJ, Segments(b));
     }
     if (selected < 0) return -1.0f;
-    point = cellMidpoint(a, b, state.i, state.j);
+    point = midpointFromColumns(ca, cb, state.i, state.j);
     if (searchCells) {
         searchCells->endA = state.i;
         searchCells->endB = state.j;
