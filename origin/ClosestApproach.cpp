@@ -172,10 +172,7 @@ osg::Vec3f cellMidpoint(const TrajectoryView& a, const TrajectoryView& b, int i,
 {
     const osg::Vec3f& a0 = a.points[i];
     const osg::Vec3f& b0 = b.points[j];
-    osg::Vec3f c1;
-    osg::Vec3f c2;
-    closestLinePoints(a0, a.points[i + 1] - a0, b0, b.points[j + 1] - b0, c1, c2);
-    return (c1 + c2) * 0.5f;
+    return closestLineMidpoint(a0, a.points[i + 1] - a0, b0, b.points[j + 1] - b0);
 }
 
 void startSegments(const TrajectoryView& a, const TrajectoryView& b, const osg::Vec3f& point, int& startA, int& startB)
@@ -305,10 +302,7 @@ osg::Vec3f midpointFromColumns(const SegmentColumns& a, const SegmentColumns& b,
     const osg::Vec3f da(a.column(C::kDx)[i], a.column(C::kDy)[i], a.column(C::kDz)[i]);
     const osg::Vec3f b0(b.column(C::kX)[j], b.column(C::kY)[j], b.column(C::kZ)[j]);
     const osg::Vec3f db(b.column(C::kDx)[j], b.column(C::kDy)[j], b.column(C::kDz)[j]);
-    osg::Vec3f c1;
-    osg::Vec3f c2;
-    closestLinePoints(a0, da, b0, db, c1, c2);
-    return (c1 + c2) * 0.5f;
+    return closestLineMidpoint(a0, da, b0, db);
 }
 
 // descendFrom on a vector path, from a centre that is a cell of both

@@ -32,6 +32,18 @@ inline void closestLinePoints(const osg::Vec3f& p1, const osg::Vec3f& d1, const 
     c2 = p2 + d2 * t;
 }
 
+// The midpoint (m) of the closest approach of line 1 (through p1 along d1)
+// and line 2: halfway between the points closestLinePoints finds. Parallel
+// lines, or a direction of zero length, give a point that is not finite.
+inline osg::Vec3f closestLineMidpoint(const osg::Vec3f& p1, const osg::Vec3f& d1, const osg::Vec3f& p2,
+                                      const osg::Vec3f& d2)
+{
+    osg::Vec3f c1;
+    osg::Vec3f c2;
+    closestLinePoints(p1, d1, p2, d2, c1, c2);
+    return (c1 + c2) * 0.5f;
+}
+
 namespace approach {
 
 // Squared distance (m²) that stands for "no result"; a true squared distance
