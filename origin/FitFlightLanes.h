@@ -1,0 +1,62 @@
+// The origin fit's back-traces of several flights at once, one flight to a
+// vector lane: each lane takes exactly the steps of closestPointOnFlight
+// (FitFlight.h), the same operations in the same order, so that every result
+// is the same bit for bit. A lane whose flight ends takes the next flight of
+// the batch, so that the lanes do not wait while one long flight finishes.
+//
+// Which code runs the steps is a choice of speed only: one flight at a time
+// (scalar), SSE2 (which every x86-64 processor has), or AVX2.
+#pragma once
+
+#include "origin/FitFlight.h"
+
+#include <osg/Vec3d>
+
+#include <cstddef>
+#include <limits>
+
+namespace originfit {
+
+// One back-trace of a batch: its arguments and, once traced, its result.
+struct FlightTrace {
+    FlightStart start;
+    osg::Vec3d target;                                           // m
+    double maxPathLength = std::numeric_limits<double>::infinity(); // m, the cut-off
+    LengthLimitWindow* limits = nullptr; // narrowed as closestPointOnFlight narrows it (may be shared by traces)
+    ClosestOnFlight result;              // filled by the trace
+};
+
+enum class FlightLanes {
+    Scalar, // one flight at a time
+    Sse2,   // two vectors of two lanes
+    Avx2,   // two vectors of four lanes
+};
+
+// Whether this processor runs `lanes` (Scalar and Sse2 always).
+bool flightLanesAvailable(FlightLanes lanes);
+
+// The fastest path this processor runs.
+FlightLanes fastestFlightLanes();
+
+// The path the batches take: unless selectFlightLanes chose one, the fastest
+// available, or the one GORIX_FLIGHTS names ("scalar", "sse2", "avx2"; read
+// once, an unavailable or unknown name leaves the fastest).
+FlightLanes flightLanes();
+
+// Makes the batches take `lanes` from now on; false, and nothing changed,
+// when the processor cannot run it. Not to be called while batches run on
+// other threads (tests and benchmarks choose between batches).
+bool selectFlightLanes(FlightLanes lanes);
+
+// The name of a path, as GORIX_FLIGHTS spells it.
+const char* flightLanesName(FlightLanes lanes);
+
+// Fills every trace's `result` with closestPointOnFlight(start, target,
+// maxPathLength, limits) and narrows its `limits` as that does, on the path
+// flightLanes() names. No trace (count 0) does nothing.
+void closestPointsOnFlights(FlightTrace* traces, size_t count);
+
+// The same on `lanes` (available on this processor).
+void closestPointsOnFlights(FlightLanes lanes, FlightTrace* traces, size_t count);
+
+} // namespace originfit
