@@ -6,7 +6,9 @@
 #include "bench/BenchFormats.h"
 #include "dataset/FitDrops.h"
 #include "host/velmora/UserEvents.h"
+#include "origin/FitFlightLanes.h"
 #include "origin/OriginFit.h"
+#include "tests/support/RandomFlightTraces.h"
 
 #include <benchmark/benchmark.h>
 
@@ -145,5 +147,30 @@ BENCHMARK(WarmFitAfterSpeedSlider)
     ->ArgsProduct({{100}, {0, 1}, bench::laneArguments()})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Arguments: path (0 scalar, 1 SSE2, 2 AVX2), traces in a batch. The fit's
+// back-traces of random starts (tests/support/RandomFlightTraces.h), in
+// batches as the fit hands them out; `traces` per second.
+void FlightTraceBatch(benchmark::State& state)
+{
+    const auto lanes = static_cast<originfit::FlightLanes>(state.range(0));
+    if (!originfit::flightLanesAvailable(lanes)) {
+        state.SkipWithError("the processor does not run this path");
+        return;
+    }
+    const size_t batch = static_cast<size_t>(state.range(1));
+    std::vector<originfit::LengthLimitWindow> windows;
+    std::vector<originfit::FlightTrace> traces = testsupport::randomFlightTraces(7u, 2400, windows);
+    for (auto _ : state) {
+        for (size_t first = 0; first < traces.size(); first += batch)
+            originfit::closestPointsOnFlights(lanes, traces.data() + first, std::min(batch, traces.size() - first));
+        benchmark::DoNotOptimize(traces.front().result);
+    }
+    state.counters["traces"] = benchmark::Counter(static_cast<double>(traces.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(FlightTraceBatch)
+    ->ArgNames({"path", "batch"})
+    ->ArgsProduct({{0, 1, 2}, {8, 24, 100}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -83,6 +83,7 @@ void loadLane(const LaneTrace& lane, int l, lanes::LaneColumns& c)
     c.pathLength[l] = nearest.pathLength;
     c.nearestSquared[l] = nearest.squared;
     c.lastSquared[l] = 0.0;
+    c.nearestDistance[l] = -1.0;
     c.dt[l] = k.dt;
     c.breakUpSpeed[l] = k.breakUpSpeed;
     c.longestStep[l] = k.longestStep;

@@ -28,8 +28,8 @@ struct FlightTrace {
 
 enum class FlightLanes {
     Scalar, // one flight at a time
-    Sse2,   // two vectors of two lanes
-    Avx2,   // two vectors of four lanes
+    Sse2,   // a vector of two lanes
+    Avx2,   // a vector of four lanes
 };
 
 // Whether this processor runs `lanes` (Scalar and Sse2 always).

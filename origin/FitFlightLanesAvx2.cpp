@@ -1,5 +1,4 @@
-// The fit's back-trace steps with four lanes to a vector, two vectors side
-// by side. This file alone is built with -mavx2 (and without FMA); it is
+// The fit's back-trace steps with four lanes to a vector. This file alone is built with -mavx2 (and without FMA); it is
 // called only after the processor said it has AVX2 (FitFlightLanes.cpp).
 #include "origin/FitFlightLanesKernel.h"
 

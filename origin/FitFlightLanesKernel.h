@@ -36,6 +36,7 @@ struct alignas(64) LaneColumns {
     double pathLength[kMaxLanes];      // m at the nearest step
     double nearestSquared[kMaxLanes];  // m²
     double lastSquared[kMaxLanes];     // m², the last step point's squared distance
+    double nearestDistance[kMaxLanes]; // m, √nearestSquared once a step needed it; -1 until then
     // The trace's constants (TraceConstants in FitFlightTrace.h).
     double dt[kMaxLanes];              // s
     double breakUpSpeed[kMaxLanes];    // m/s
@@ -57,14 +58,17 @@ struct alignas(64) LaneColumns {
 // are left ready for the next call. No active lane returns 0 at once.
 using StepLanes = unsigned (*)(LaneColumns& columns);
 
-// The kernels: two vectors of two lanes (SSE2, lanes 0-3) and two vectors of
-// four lanes (AVX2, lanes 0-7); the AVX2 one only on a processor that has it.
+// The kernels: one vector of two lanes (SSE2, lanes 0-1) and one of four
+// (AVX2, lanes 0-3); the AVX2 one only on a processor that has it. Two
+// vectors side by side measure slower on either (the step is bound by the
+// square roots' and the divisions' throughput, not by its chain's latency,
+// and twice the state no longer fits the registers).
 unsigned stepLanesSse2(LaneColumns& columns);
 unsigned stepLanesAvx2(LaneColumns& columns);
 
 // The lanes each kernel steps.
-constexpr int kSse2Lanes = 4;
-constexpr int kAvx2Lanes = 8;
+constexpr int kSse2Lanes = 2;
+constexpr int kAvx2Lanes = 4;
 
 // The kernel on vectors `Ops` (width Ops::kWidth), `Vectors` of them side
 // by side to hide the latency of a step's chain of operations.
@@ -82,10 +86,11 @@ unsigned stepLanes(LaneColumns& c)
     struct State {
         V px, py, pz, vx, vy, vz, speed, travelled, stepsLeft;
         V beforeX, beforeY, beforeZ, atX, atY, atZ, afterX, afterY, afterZ;
-        V hasBefore, hasAfter, awaiting, pathLength, nearestSquared, lastSquared;
+        V hasBefore, hasAfter, awaiting, pathLength, nearestSquared, lastSquared, nearestDistance;
     };
     const V zero = Ops::set1(0.0);
     const V one = Ops::set1(1.0);
+    const V minusOne = Ops::set1(-1.0);
     const auto flag = [&](const double* column) { return Ops::notEqual(Ops::load(column), zero); };
     const auto storeFlag = [&](double* column, V mask) { Ops::store(column, Ops::bitAnd(mask, one)); };
 
@@ -105,7 +110,8 @@ unsigned stepLanes(LaneColumns& c)
                      Ops::load(c.atX + o),         Ops::load(c.atY + o),       Ops::load(c.atZ + o),
                      Ops::load(c.afterX + o),      Ops::load(c.afterY + o),    Ops::load(c.afterZ + o),
                      flag(c.hasBefore + o),        flag(c.hasAfter + o),       flag(c.awaitingAfter + o),
-                     Ops::load(c.pathLength + o),  Ops::load(c.nearestSquared + o), Ops::load(c.lastSquared + o)};
+                     Ops::load(c.pathLength + o),  Ops::load(c.nearestSquared + o), Ops::load(c.lastSquared + o),
+                     Ops::load(c.nearestDistance + o)};
     }
 
     // One step of one vector's lanes; the mask of the lanes it ended.
@@ -159,8 +165,13 @@ unsigned stepLanes(LaneColumns& c)
         // rest of the path that cannot come closer; then the next step's point
         // count and floor.
         V ended = Ops::bitOr(Ops::notLess(t.travelled, q.lengthLimit), Ops::notLess(t.travelled, q.stopAt));
-        const V nearestDistance = Ops::sqrt(t.nearestSquared);
-        const V reach = Ops::add(Ops::add(Ops::sub(q.provenLimit, t.travelled), q.longestStep), nearestDistance);
+        // While the flight recedes, the nearest distance stays, and so does its root:
+        // taken once, when a point no nearer first needs it.
+        t.nearestDistance = Ops::select(nearer, minusOne, t.nearestDistance);
+        const V rootNeeded = Ops::bitAndNot(nearer, Ops::less(t.nearestDistance, zero));
+        if (Ops::anyOf(rootNeeded))
+            t.nearestDistance = Ops::select(rootNeeded, Ops::sqrt(t.nearestSquared), t.nearestDistance);
+        const V reach = Ops::add(Ops::add(Ops::sub(q.provenLimit, t.travelled), q.longestStep), t.nearestDistance);
         ended = Ops::bitOr(ended, Ops::bitAndNot(nearer, Ops::greater(squared, Ops::mul(reach, reach))));
         t.stepsLeft = Ops::sub(t.stepsLeft, one);
         ended = Ops::bitOr(ended, Ops::lessOrEqual(t.stepsLeft, zero));
@@ -205,6 +216,7 @@ unsigned stepLanes(LaneColumns& c)
         Ops::store(c.pathLength + o, t.pathLength);
         Ops::store(c.nearestSquared + o, t.nearestSquared);
         Ops::store(c.lastSquared + o, t.lastSquared);
+        Ops::store(c.nearestDistance + o, t.nearestDistance);
     }
     return endedLanes;
 }

@@ -1,5 +1,5 @@
 // The fit's back-trace steps with two lanes to a vector (SSE2, which every
-// x86-64 processor has), two vectors side by side.
+// x86-64 processor has).
 #include "origin/FitFlightLanesKernel.h"
 
 #include <emmintrin.h>

@@ -1,5 +1,6 @@
 #include "origin/OriginFit.h"
 
+#include "origin/FitFlightLanes.h"
 #include "origin/StraightLineEstimate.h"
 #include "origin/WorkerPool.h"
 
@@ -98,18 +99,27 @@ LengthLimitWindow* limitsOf(const Workspace& ws, int drop) { return ws.limits ? 
 // step's traces then take a few hundred microseconds, no more than handing
 // them out and waiting for the threads.
 constexpr size_t kPooledDrops = 50;
+// The drops of one item of the pool: their traces share the vector lanes,
+// and enough of them keep the lanes busy to the end of the item.
+constexpr size_t kDropsPerItem = 8;
 
-// Calls work(i) for every used drop i: side by side on the pool when there
-// is one and kPooledDrops drops or more. Each call writes only drop i's
-// entries.
+// Calls work(first, last) for groups of the used drops, ws.used[first] to
+// ws.used[last - 1]: one group of them all on the calling thread, or groups
+// of kDropsPerItem side by side on the pool when there is one and
+// kPooledDrops drops or more. Each call writes only its drops' entries.
 template <class Work>
-void forEachUsed(const Workspace& ws, Work&& work)
+void forEachGroup(const Workspace& ws, Work&& work)
 {
-    if (!ws.pool || ws.used.size() < kPooledDrops) {
-        for (int i : ws.used) work(i);
+    const size_t count = ws.used.size();
+    if (!ws.pool || count < kPooledDrops) {
+        work(size_t(0), count);
         return;
     }
-    ws.pool->forEach(ws.used.size(), [&](size_t k, int) { work(ws.used[k]); });
+    const size_t groups = (count + kDropsPerItem - 1) / kDropsPerItem;
+    ws.pool->forEach(groups, [&](size_t g, int) {
+        const size_t first = g * kDropsPerItem;
+        work(first, std::min(first + kDropsPerItem, count));
+    });
 }
 
 // The start of drop `drop`'s flight changed by θ = (up, side, ln v).
@@ -142,18 +152,26 @@ bool precisionOf(const FitDrop& drop, Matrix3& precision)
 
 double quadratic(const Matrix3& q, const osg::Vec3d& v) { return v * (q * v); }
 
-// Traces the drop at its change and fills its residual and term at X. With
-// `nearBefore`, the path length (m) of its nearest point at the point before,
-// the trace stops well beyond it (and goes on when still approaching there).
+// The trace of the drop at its change towards X. With `nearBefore`, the
+// path length (m) of its nearest point at the point before, the trace stops
+// well beyond it (and goes on when still approaching there: traceBatch).
 // `limits` (may be null) is narrowed to the length limits that keep the traces.
-void traceTerm(const FitDrop& drop, const Matrix3& precision, const osg::Vec3d& change, const osg::Vec3d& x,
-               double tolerance, DropTerm& term, LengthLimitWindow* limits,
-               double nearBefore = std::numeric_limits<double>::infinity())
+FlightTrace termTrace(const FitDrop& drop, const osg::Vec3d& change, const osg::Vec3d& x, LengthLimitWindow* limits,
+                      double nearBefore = std::numeric_limits<double>::infinity())
 {
-    const FlightStart start = changedStart(drop, change);
-    const double cutOff = std::max(nearBefore * kTrialCutOffFactor, nearBefore + kTrialCutOffMargin);
-    term.nearest = closestPointOnFlight(start, x, cutOff, limits);
-    if (term.nearest.cutShort) term.nearest = closestPointOnFlight(start, x, std::numeric_limits<double>::infinity(), limits);
+    FlightTrace trace;
+    trace.start = changedStart(drop, change);
+    trace.target = x;
+    trace.maxPathLength = std::max(nearBefore * kTrialCutOffFactor, nearBefore + kTrialCutOffMargin);
+    trace.limits = limits;
+    return trace;
+}
+
+// Fills the drop's residual and term at X from its trace's nearest point.
+void fillTerm(const Matrix3& precision, const osg::Vec3d& change, const osg::Vec3d& x, double tolerance,
+              const ClosestOnFlight& nearest, DropTerm& term)
+{
+    term.nearest = nearest;
     const osg::Vec3d& t = term.nearest.tangent;
     term.projection = Matrix3::identity() - Matrix3::outer(t, t);
     term.residual = term.projection * (x - term.nearest.point) / tolerance;
@@ -161,21 +179,111 @@ void traceTerm(const FitDrop& drop, const Matrix3& precision, const osg::Vec3d& 
     term.traced = term.nearest.valid && std::isfinite(term.term);
 }
 
-// The forward-difference change of the residual with each free component of
-// θ, with the projection at the unchanged start; `limits` as for traceTerm.
-void linearise(const FitDrop& drop, const osg::Vec3d& change, const osg::Vec3d& x, double tolerance, DropTerm& term,
-               LengthLimitWindow* limits)
+// The free components of a drop's θ: the two angles, and ln v unless its speed is held.
+int freeChanges(const FitDrop& drop) { return drop.speedHeld ? 2 : 3; }
+
+// Appends the traces of the drop's forward differences: its start with each
+// free component of θ stepped, cut off a little beyond the nearest point of
+// its term; `limits` as for termTrace.
+void appendSteppedTraces(const FitDrop& drop, const osg::Vec3d& change, const osg::Vec3d& x, const DropTerm& term,
+                         LengthLimitWindow* limits, std::vector<FlightTrace>& traces)
 {
-    term.residualByChange = Matrix3();
-    const int free = drop.speedHeld ? 2 : 3;
-    for (int k = 0; k < free; ++k) {
+    for (int k = 0; k < freeChanges(drop); ++k) {
         osg::Vec3d stepped = change;
         stepped[k] += kChangeStep;
-        const FlightStart start = changedStart(drop, stepped);
-        ClosestOnFlight near = closestPointOnFlight(start, x, term.nearest.pathLength + kCutOffMargin, limits);
-        if (near.cutShort) near = closestPointOnFlight(start, x, std::numeric_limits<double>::infinity(), limits);
-        const osg::Vec3d column = term.projection * (term.nearest.point - near.point) / (kChangeStep * tolerance);
+        FlightTrace trace;
+        trace.start = changedStart(drop, stepped);
+        trace.target = x;
+        trace.maxPathLength = term.nearest.pathLength + kCutOffMargin;
+        trace.limits = limits;
+        traces.push_back(trace);
+    }
+}
+
+// The forward-difference change of the residual with each free component of
+// θ from the drop's stepped traces (appendSteppedTraces), with the
+// projection at the unchanged start.
+void fillLinearisation(const FitDrop& drop, const FlightTrace* stepped, double tolerance, DropTerm& term)
+{
+    term.residualByChange = Matrix3();
+    for (int k = 0; k < freeChanges(drop); ++k) {
+        const osg::Vec3d column =
+            term.projection * (term.nearest.point - stepped[k].result.point) / (kChangeStep * tolerance);
         term.residualByChange.setColumn(k, column);
+    }
+}
+
+// The traces of one group of drops, kept from step to step on each thread.
+struct TraceScratch {
+    std::vector<FlightTrace> traces;
+    std::vector<FlightTrace> retries;
+    std::vector<size_t> retried; // the index in `traces` of each retry
+};
+
+TraceScratch& traceScratch()
+{
+    thread_local TraceScratch scratch;
+    return scratch;
+}
+
+// Traces the batch, then traces again without the cut-off those whose trace
+// stopped at it while the flight may still come nearer.
+void traceBatch(TraceScratch& scratch)
+{
+    std::vector<FlightTrace>& traces = scratch.traces;
+    closestPointsOnFlights(traces.data(), traces.size());
+    scratch.retries.clear();
+    scratch.retried.clear();
+    for (size_t t = 0; t < traces.size(); ++t) {
+        if (!traces[t].result.cutShort) continue;
+        scratch.retries.push_back(traces[t]);
+        scratch.retries.back().maxPathLength = std::numeric_limits<double>::infinity();
+        scratch.retried.push_back(t);
+    }
+    if (scratch.retries.empty()) return;
+    closestPointsOnFlights(scratch.retries.data(), scratch.retries.size());
+    for (size_t r = 0; r < scratch.retries.size(); ++r) traces[scratch.retried[r]].result = scratch.retries[r].result;
+}
+
+// Traces the used drops ws.used[first] to ws.used[last - 1] at `changes`
+// towards X and fills their entries of `terms`; with `cutAtTerms`, each
+// trace stops well beyond the nearest point of the drop's current term.
+void traceTerms(const std::vector<FitDrop>& drops, const Workspace& ws, const std::vector<osg::Vec3d>& changes,
+                const osg::Vec3d& x, double tolerance, bool cutAtTerms, std::vector<DropTerm>& terms, size_t first,
+                size_t last)
+{
+    TraceScratch& scratch = traceScratch();
+    scratch.traces.clear();
+    for (size_t u = first; u < last; ++u) {
+        const int i = ws.used[u];
+        const double nearBefore =
+            cutAtTerms ? ws.terms[i].nearest.pathLength : std::numeric_limits<double>::infinity();
+        scratch.traces.push_back(termTrace(drops[i], changes[i], x, limitsOf(ws, i), nearBefore));
+    }
+    traceBatch(scratch);
+    for (size_t u = first; u < last; ++u) {
+        const int i = ws.used[u];
+        fillTerm(ws.precision[i], changes[i], x, tolerance, scratch.traces[u - first].result, terms[i]);
+    }
+}
+
+// Linearises the current terms of the used drops ws.used[first] to
+// ws.used[last - 1] at `changes` and X.
+void lineariseTerms(const std::vector<FitDrop>& drops, Workspace& ws, const std::vector<osg::Vec3d>& changes,
+                    const osg::Vec3d& x, double tolerance, size_t first, size_t last)
+{
+    TraceScratch& scratch = traceScratch();
+    scratch.traces.clear();
+    for (size_t u = first; u < last; ++u) {
+        const int i = ws.used[u];
+        appendSteppedTraces(drops[i], changes[i], x, ws.terms[i], limitsOf(ws, i), scratch.traces);
+    }
+    traceBatch(scratch);
+    const FlightTrace* stepped = scratch.traces.data();
+    for (size_t u = first; u < last; ++u) {
+        const int i = ws.used[u];
+        fillLinearisation(drops[i], stepped, tolerance, ws.terms[i]);
+        stepped += freeChanges(drops[i]);
     }
 }
 
@@ -322,9 +430,9 @@ struct FitState {
 // Jacobians; false when a drop cannot be traced.
 bool traceAll(const std::vector<FitDrop>& drops, Workspace& ws, const FitState& state, double tolerance)
 {
-    forEachUsed(ws, [&](int i) {
-        traceTerm(drops[i], ws.precision[i], state.changes[i], state.x, tolerance, ws.terms[i], limitsOf(ws, i));
-        linearise(drops[i], state.changes[i], state.x, tolerance, ws.terms[i], limitsOf(ws, i));
+    forEachGroup(ws, [&](size_t first, size_t last) {
+        traceTerms(drops, ws, state.changes, state.x, tolerance, false, ws.terms, first, last);
+        lineariseTerms(drops, ws, state.changes, state.x, tolerance, first, last);
     });
     return allTraced(ws, ws.terms);
 }
@@ -353,13 +461,16 @@ void runStage(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state,
         if (!invert(schur, inverse)) return;
         const osg::Vec3d step = inverse * rhs;
         const osg::Vec3d trialX = state.x + step;
-        forEachUsed(ws, [&](int i) {
-            const DropBlock& block = ws.blocks[i];
-            osg::Vec3d changeStep = block.inverseChangeBlock * (-block.changeGradient - block.changeByOrigin * step);
-            if (drops[i].speedHeld) changeStep.z() = 0.0;
-            trialChanges[i] = state.changes[i] + changeStep;
-            traceTerm(drops[i], ws.precision[i], trialChanges[i], trialX, tolerance, ws.trial[i], limitsOf(ws, i),
-                      ws.terms[i].nearest.pathLength);
+        forEachGroup(ws, [&](size_t first, size_t last) {
+            for (size_t u = first; u < last; ++u) {
+                const int i = ws.used[u];
+                const DropBlock& block = ws.blocks[i];
+                osg::Vec3d changeStep =
+                    block.inverseChangeBlock * (-block.changeGradient - block.changeByOrigin * step);
+                if (drops[i].speedHeld) changeStep.z() = 0.0;
+                trialChanges[i] = state.changes[i] + changeStep;
+            }
+            traceTerms(drops, ws, trialChanges, trialX, tolerance, true, ws.trial, first, last);
         });
         const double trialCost = totalCost(ws, ws.trial);
         const bool better = allTraced(ws, ws.trial) && std::isfinite(trialCost) && trialCost < state.cost;
@@ -370,10 +481,13 @@ void runStage(const std::vector<FitDrop>& drops, Workspace& ws, FitState& state,
         }
         const double decrease = state.cost - trialCost;
         state.x = trialX;
-        forEachUsed(ws, [&](int i) {
-            state.changes[i] = trialChanges[i];
-            ws.terms[i] = ws.trial[i];
-            linearise(drops[i], state.changes[i], state.x, tolerance, ws.terms[i], limitsOf(ws, i));
+        forEachGroup(ws, [&](size_t first, size_t last) {
+            for (size_t u = first; u < last; ++u) {
+                const int i = ws.used[u];
+                state.changes[i] = trialChanges[i];
+                ws.terms[i] = ws.trial[i];
+            }
+            lineariseTerms(drops, ws, state.changes, state.x, tolerance, first, last);
         });
         state.cost = trialCost;
         damping = std::max(damping / kDampingFall, kMinDamping);
