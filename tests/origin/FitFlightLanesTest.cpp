@@ -120,6 +120,8 @@ const TraceCase kTraceCases[] = {
     {"noAirResistance", [](FlightTrace& t) { t.start.airResistance = false; }},
     {"zeroDiameter", [](FlightTrace& t) { t.start.diameter = 0.0; }},
     {"zeroDiameterNoDrag", [](FlightTrace& t) { t.start.diameter = 0.0; t.start.airResistance = false; }},
+    {"zeroDensityInfiniteDrag", [](FlightTrace& t) { t.start.density = 0.0; }},
+    {"zeroDensityNoBreakUp", [](FlightTrace& t) { t.start.density = 0.0; t.start.surfaceTension = kInfinity; }},
     {"breakUpCap", [](FlightTrace& t) { t.start.surfaceTension = 0.002; t.start.velocity *= 3.0; }},
     {"onePoint", [](FlightTrace& t) { t.start.maxPoints = 1; }},
     {"twoPoints", [](FlightTrace& t) { t.start.maxPoints = 2; }},

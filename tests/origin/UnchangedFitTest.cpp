@@ -4,10 +4,11 @@
 // answered by a kept fit and by one computed again, compared bit for bit.
 #include "tests/support/PluginFixture.h"
 
+#include "tests/support/FitDifferences.h"
+
 #include "dataset/FitDrops.h"
 #include "origin/FitFlight.h"
 #include "origin/OriginFit.h"
-#include "origin/OriginFitText.h"
 #include "tools/stainsim/PatternSimulator.h"
 #include "tools/stainsim/StainFileWriter.h"
 
@@ -35,29 +36,7 @@ bool sameNearest(const originfit::ClosestOnFlight& a, const originfit::ClosestOn
            sameBits(a.distance, b.distance) && a.cutShort == b.cutShort && a.valid == b.valid;
 }
 
-// Every field in which two fits differ, as text (the `kept` flag aside).
-std::string differences(const originfit::OriginFitResult& a, const originfit::OriginFitResult& b)
-{
-    std::string found;
-    if (a.fitted != b.fitted) found += " fitted";
-    if (a.usableDrops != b.usableDrops || a.dropsUsed != b.dropsUsed) found += " drops";
-    if (!sameBits(a.position, b.position)) found += " position";
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            if (!sameBits(a.covariance.m[r][c], b.covariance.m[r][c])) found += " covariance";
-        if (!sameBits(a.semiAxes[r], b.semiAxes[r]) || !sameBits(a.axes[r], b.axes[r])) found += " axes";
-        if (!sameBits(a.axisHalfWidths[r], b.axisHalfWidths[r])) found += " halfWidths";
-    }
-    if (a.downWeighted != b.downWeighted) found += " downWeighted";
-    if (a.iterations != b.iterations || a.converged != b.converged) found += " iterations";
-    if (!sameBits(a.residualScale, b.residualScale) || !sameBits(a.cost, b.cost)) found += " cost";
-    if (a.residuals.size() != b.residuals.size() || a.changes.size() != b.changes.size()) return found + " sizes";
-    for (size_t i = 0; i < a.residuals.size(); ++i)
-        if (!sameBits(a.residuals[i], b.residuals[i]) || !sameBits(a.changes[i], b.changes[i]))
-            found += " drop " + std::to_string(i);
-    if (originFitReportLine(a) != originFitReportLine(b)) found += " report";
-    return found;
-}
+using testsupport::fitDifferences;
 
 originfit::FlightStart flightFrom(const osg::Vec3d& position, const osg::Vec3d& velocity, double lengthLimit)
 {
@@ -218,7 +197,7 @@ TEST_F(UnchangedFitTest, AKeptFitIsTheFitComputedAgainOverRandomChangesOfItsInpu
                                             originfit::UnchangedFit::recompute);
             ASSERT_FALSE(computed.kept);
             (kept.kept ? keptCount : refits) += 1;
-            const std::string found = differences(kept, computed);
+            const std::string found = fitDifferences(kept, computed);
             ASSERT_TRUE(found.empty()) << "after event " << event << " (" << what << "):" << found << "\nevents:" << history;
         }
         EXPECT_GT(keptCount, 10) << "the sequence hardly keeps a fit: it tests nothing";
@@ -320,7 +299,7 @@ TEST_F(UnchangedFitEvents, RandomEventSequencesGiveTheSameFitWhetherAnUnchangedF
             history += " " + what;
             if (keeping->fit.result.kept) ++kept;
             ASSERT_FALSE(computing->fit.result.kept);
-            const std::string found = differences(keeping->fit.result, computing->fit.result);
+            const std::string found = fitDifferences(keeping->fit.result, computing->fit.result);
             ASSERT_TRUE(found.empty()) << "after event " << event << " (" << what << "):" << found << "\nevents:" << history;
             ASSERT_EQ(keeping->fit.label->getLabel(), computing->fit.label->getLabel());
         }
