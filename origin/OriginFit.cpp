@@ -95,13 +95,16 @@ struct Workspace {
 
 LengthLimitWindow* limitsOf(const Workspace& ws, int drop) { return ws.limits ? ws.limits + drop : nullptr; }
 
-// Fewer drops than this are traced on the calling thread even with a pool: a
-// step's traces then take a few hundred microseconds, no more than handing
-// them out and waiting for the threads.
-constexpr size_t kPooledDrops = 50;
-// The drops of one item of the pool: their traces share the vector lanes,
-// and enough of them keep the lanes busy to the end of the item.
-constexpr size_t kDropsPerItem = 8;
+// Fewer drops than this are traced on the calling thread even with a pool:
+// a step's traces on the vector lanes then take less than handing them out
+// and waiting for the threads (measured: a cold fit of 50 drops on 8 threads
+// takes 0.71 / 2.73 ms NFIX / DXF on the calling thread, 0.83 / 3.4 ms
+// handed out; 100 drops 2.0 / 8.2 ms and 1.0 / 4.4 ms).
+constexpr size_t kPooledDrops = 64;
+// The drops of one item of the pool: their traces share the vector lanes
+// (measured on 8 threads, 100 drops: 2 and 4 drops an item as fast as 8,
+// 16 slower; the lanes of 4 drops' forward differences stay busy).
+constexpr size_t kDropsPerItem = 4;
 
 // Calls work(first, last) for groups of the used drops, ws.used[first] to
 // ws.used[last - 1]: one group of them all on the calling thread, or groups
