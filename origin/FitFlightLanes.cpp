@@ -27,13 +27,12 @@ bool processorHasAvx2()
 }
 
 // The path GORIX_FLIGHTS names, the fastest when it names none this
-// processor runs.
+// processor runs (or is unset).
 FlightLanes lanesFromEnvironment()
 {
     const char* name = std::getenv("GORIX_FLIGHTS");
-    if (!name) return fastestFlightLanes();
     for (FlightLanes lanes : {FlightLanes::Scalar, FlightLanes::Sse2, FlightLanes::Avx2})
-        if (std::strcmp(name, flightLanesName(lanes)) == 0 && flightLanesAvailable(lanes)) return lanes;
+        if (name && std::strcmp(name, flightLanesName(lanes)) == 0 && flightLanesAvailable(lanes)) return lanes;
     return fastestFlightLanes();
 }
 
@@ -52,31 +51,32 @@ struct LaneTrace {
 
 double flagValue(bool flag) { return flag ? 1.0 : 0.0; }
 
+// Puts `value` into lane `l` of three columns.
+void setLane(double* x, double* y, double* z, int l, const osg::Vec3d& value)
+{
+    x[l] = value.x();
+    y[l] = value.y();
+    z[l] = value.z();
+}
+
+// Lane `l` of three columns.
+osg::Vec3d laneOf(const double* x, const double* y, const double* z, int l) { return osg::Vec3d(x[l], y[l], z[l]); }
+
 // Puts `lane`'s trace into its lane's columns: the state its steps begin in.
 void loadLane(const LaneTrace& lane, int l, lanes::LaneColumns& c)
 {
     const FlightStart& start = lane.trace->start;
     const TraceConstants& k = lane.constants;
     const NearestStep& nearest = lane.end.nearest;
-    c.px[l] = start.position.x();
-    c.py[l] = start.position.y();
-    c.pz[l] = start.position.z();
-    c.vx[l] = start.velocity.x();
-    c.vy[l] = start.velocity.y();
-    c.vz[l] = start.velocity.z();
+    setLane(c.px, c.py, c.pz, l, start.position);
+    setLane(c.vx, c.vy, c.vz, l, start.velocity);
     c.speed[l] = lane.end.speed;
     c.travelled[l] = lane.end.travelled;
     // Point count 1 at the first step; the steps stop once the count reaches maxPoints.
     c.stepsLeft[l] = static_cast<double>(start.maxPoints) - 1.0;
-    c.beforeX[l] = nearest.before.x();
-    c.beforeY[l] = nearest.before.y();
-    c.beforeZ[l] = nearest.before.z();
-    c.atX[l] = nearest.at.x();
-    c.atY[l] = nearest.at.y();
-    c.atZ[l] = nearest.at.z();
-    c.afterX[l] = nearest.after.x();
-    c.afterY[l] = nearest.after.y();
-    c.afterZ[l] = nearest.after.z();
+    setLane(c.beforeX, c.beforeY, c.beforeZ, l, nearest.before);
+    setLane(c.atX, c.atY, c.atZ, l, nearest.at);
+    setLane(c.afterX, c.afterY, c.afterZ, l, nearest.after);
     c.hasBefore[l] = flagValue(nearest.hasBefore);
     c.hasAfter[l] = flagValue(nearest.hasAfter);
     c.awaitingAfter[l] = flagValue(nearest.awaitingAfter);
@@ -94,9 +94,7 @@ void loadLane(const LaneTrace& lane, int l, lanes::LaneColumns& c)
     c.provenLimit[l] = k.provenLimit;
     c.floorHeight[l] = start.floorHeight;
     c.airResistance[l] = flagValue(start.airResistance);
-    c.targetX[l] = lane.trace->target.x();
-    c.targetY[l] = lane.trace->target.y();
-    c.targetZ[l] = lane.trace->target.z();
+    setLane(c.targetX, c.targetY, c.targetZ, l, lane.trace->target);
     c.active[l] = 1.0;
 }
 
@@ -109,9 +107,9 @@ void readEndedLane(const lanes::LaneColumns& c, int l, LaneTrace& lane)
     const TraceConstants& k = lane.constants;
     TraceEnd& end = lane.end;
     NearestStep& nearest = end.nearest;
-    nearest.before = osg::Vec3d(c.beforeX[l], c.beforeY[l], c.beforeZ[l]);
-    nearest.at = osg::Vec3d(c.atX[l], c.atY[l], c.atZ[l]);
-    nearest.after = osg::Vec3d(c.afterX[l], c.afterY[l], c.afterZ[l]);
+    nearest.before = laneOf(c.beforeX, c.beforeY, c.beforeZ, l);
+    nearest.at = laneOf(c.atX, c.atY, c.atZ, l);
+    nearest.after = laneOf(c.afterX, c.afterY, c.afterZ, l);
     nearest.hasBefore = c.hasBefore[l] != 0.0;
     nearest.hasAfter = c.hasAfter[l] != 0.0;
     nearest.awaitingAfter = c.awaitingAfter[l] != 0.0;
