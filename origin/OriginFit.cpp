@@ -106,16 +106,22 @@ constexpr size_t kPooledDrops = 64;
 // 16 slower; the lanes of 4 drops' forward differences stay busy).
 constexpr size_t kDropsPerItem = 4;
 
+// The drops traced together on the calling thread: enough to keep the
+// lanes busy, few enough that the batch's traces stay a few tens of kB.
+constexpr size_t kDropsPerBatch = 64;
+
 // Calls work(first, last) for groups of the used drops, ws.used[first] to
-// ws.used[last - 1]: one group of them all on the calling thread, or groups
-// of kDropsPerItem side by side on the pool when there is one and
-// kPooledDrops drops or more. Each call writes only its drops' entries.
+// ws.used[last - 1]: groups of kDropsPerBatch one after another on the
+// calling thread, or of kDropsPerItem side by side on the pool when there is
+// one and kPooledDrops drops or more. Each call writes only its drops'
+// entries.
 template <class Work>
 void forEachGroup(const Workspace& ws, Work&& work)
 {
     const size_t count = ws.used.size();
     if (!ws.pool || count < kPooledDrops) {
-        work(size_t(0), count);
+        for (size_t first = 0; first < count; first += kDropsPerBatch)
+            work(first, std::min(first + kDropsPerBatch, count));
         return;
     }
     const size_t groups = (count + kDropsPerItem - 1) / kDropsPerItem;
