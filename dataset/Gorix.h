@@ -55,6 +55,11 @@ public:
     // Recomputes every drop's trajectory (the drops side by side on the
     // plug-in's worker pool), then shows them in drop order.
     void updateAllTrajectories();
+    // updateAllTrajectories() and then, while the plug-in's "Origin
+    // Computation Type" is on, computeOrigin(); the trajectories are shown
+    // on the host's thread while the worker threads search the estimate's
+    // rows, which read nothing of the scene.
+    void updateTrajectoriesAndOrigin();
     // Fits the region of origin to the drops as they stand, from the previous
     // fit when there is one, and shows and reports it (dataset/GorixFit.cpp).
     // Does nothing while `runsOriginFit` is off.
@@ -152,6 +157,15 @@ private:
     void updateOriginVelocityRange();
     void computeOriginIfEnabled();
     void reportOrigin() const;
+    // The trace half of updateAllTrajectories(): the drops' trajectories
+    // made again and left to show (showTrajectories).
+    void traceAllTrajectories();
+    // Shows the trajectories the last trace left to show, in drop order;
+    // nothing when none are left.
+    void showTrajectories();
+    // computeOrigin() but for the trajectories left to show, which it shows
+    // beside the estimate's rows when it searches any.
+    void estimateOrigin();
     // Begins the memo for an estimate of rowCount × columnCount pairs of
     // drops (all to all, or the upper side against the lower); null when
     // reuse is off or the pairs are too many.
@@ -186,6 +200,8 @@ private:
     // trajectory update, and no estimate has run since (the estimate then
     // makes none itself; it clears this).
     bool segmentsCurrent_ = false;
+    // The last trace's trajectories are not shown yet.
+    bool trajectoriesToShow_ = false;
     // The last estimate's pair-search results, and the trajectories it
     // compares with them: those of dropViews_, then lowerViews_ (storage kept
     // between calls).

@@ -53,8 +53,7 @@ void Gorix::applySpeedAndFluidControls(velmora::mvTUIElement* element)
         }
     }
     updateOriginVelocityRange();
-    updateAllTrajectories();
-    computeOriginIfEnabled();
+    updateTrajectoriesAndOrigin();
     reportOrigin();
     fitOriginIfEnabled();
 }
@@ -86,6 +85,19 @@ void Gorix::updateOriginVelocityRange()
 
 void Gorix::updateAllTrajectories()
 {
+    traceAllTrajectories();
+    showTrajectories();
+}
+
+void Gorix::updateTrajectoriesAndOrigin()
+{
+    traceAllTrajectories();
+    computeOriginIfEnabled();
+    showTrajectories();
+}
+
+void Gorix::traceAllTrajectories()
+{
     if (drops.empty()) return;
     const GorixPlugin& plugin = *GorixPlugin::plugin;
     const Drop::TrajectoryControls controls = drops.front()->trajectoryControls();
@@ -99,6 +111,16 @@ void Gorix::updateAllTrajectories()
         if (withSegments) drop.segments.assign(drop.trajectoryView().points, drop.points->size());
     });
     segmentsCurrent_ = withSegments;
+    trajectoriesToShow_ = true;
+}
+
+void Gorix::showTrajectories()
+{
+    if (!trajectoriesToShow_ || drops.empty()) return;
+    trajectoriesToShow_ = false;
+    // The controls stand as the trace read them: nothing between a trace and
+    // its showing (the estimate) changes a control.
+    const Drop::TrajectoryControls controls = drops.front()->trajectoryControls();
     for (Drop* drop : drops) drop->showTrajectory(controls);
 }
 

@@ -123,6 +123,12 @@ PairSearchMemo* Gorix::beginPairSearchMemo(bool allToAll, size_t rowCount, size_
 
 void Gorix::computeOrigin()
 {
+    estimateOrigin();
+    showTrajectories(); // left to show by an estimate that searched no row
+}
+
+void Gorix::estimateOrigin()
+{
     const GorixPlugin& plugin = *GorixPlugin::plugin;
     WorkerPool& pool = *plugin.workerPool;
     streamedEstimate_.pointBudget = estimatePointBudget;
@@ -155,7 +161,7 @@ void Gorix::computeOrigin()
                 std::vector<osg::Vec3f>& points) {
                 origin::remakeAllToAllRow(dropViews_, unitDirections_, threshold, a, endCells, points, columns);
             },
-            progressOf);
+            progressOf, [this] { showTrajectories(); });
     } else {
         if (upperHalfDrops.empty()) return;
         firstDrops = &upperHalfDrops;
@@ -178,7 +184,7 @@ void Gorix::computeOrigin()
                 std::vector<osg::Vec3f>& points) {
                 origin::remakeSidesRow(dropViews_[a], lowerViews_, endCells, points, columns);
             },
-            progressOf);
+            progressOf, [this] { showTrajectories(); });
     }
 
     estimateSearchedTwice_ = result.searchedTwice;

@@ -100,8 +100,7 @@ void Gorix::setOriginVelocity(float originSpeed)
         drop->applyOriginVelocity(this, originSpeed);
     }
     updateOriginVelocityRange();
-    updateAllTrajectories();
-    computeOriginIfEnabled();
+    updateTrajectoriesAndOrigin();
     reportOrigin();
     fitOriginIfEnabled();
 }
@@ -132,8 +131,7 @@ void Gorix::minimumDeviationSearch()
             drop->applyOriginVelocity(this, candidate);
         }
         updateOriginVelocityRange();
-        updateAllTrajectories();
-        computeOriginIfEnabled();
+        updateTrajectoriesAndOrigin();
         if (bestDeviation > standardDeviation) {
             bestDeviation = standardDeviation;
             bestSpeed = candidate;
@@ -156,8 +154,7 @@ void Gorix::minimumDeviationSearch()
     }
     // For NFIX files the slider carries kappa, which a speed must not overwrite.
     if (found && !velocitySliderCarriesKappa) velocitySlider->setValue(bestSpeed);
-    updateAllTrajectories();
-    computeOriginIfEnabled();
+    updateTrajectoriesAndOrigin();
     if (found)
         std::fprintf(stderr, "Origin: %f %f %f, standardDeviation=%f, minv=%f\n", static_cast<double>(origin.x()),
                      static_cast<double>(origin.y()), static_cast<double>(origin.z()),

@@ -4,7 +4,9 @@
 // The estimate's sums run point by point in pair order, which is row order;
 // the sequencer lets them run while the rows are still being searched, so
 // that a row's points need to be held only until the rows before it are done.
-// The pool hands rows out in increasing order, so few rows wait at a time.
+// The pool hands rows out in increasing order, so few rows wait at a time,
+// or (a pass with few pairs) its slowest rows first, when all of its points
+// might wait.
 #pragma once
 
 #include <osg/Vec3f>

@@ -16,6 +16,20 @@ size_t StreamedEstimate::rowsPerItem(size_t rows, int lanes)
     return std::max<size_t>(1, std::min(kTileRows, rows / items));
 }
 
+void StreamedEstimate::beginPass(PassOrder& pass, const PassShape& shape, size_t tiles, int lanes)
+{
+    const size_t pairs = (shape.endRow - shape.firstRow) * shape.columns;
+    pass.handOut.begin(tiles, shape == pass.shape, lanes > 1 && pairs <= kReorderedPairs);
+    pass.shape = shape;
+}
+
+uint64_t StreamedEstimate::nanosecondsSince(std::chrono::steady_clock::time_point start)
+{
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    return nanoseconds > 0 ? static_cast<uint64_t>(nanoseconds) : 0;
+}
+
 void StreamedEstimate::countPairs(size_t row, std::vector<size_t>& partners, Lane& lane)
 {
     rowPairs_[row] += static_cast<int>(partners.size());

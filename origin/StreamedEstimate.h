@@ -19,6 +19,7 @@
 #pragma once
 
 #include "origin/EndCellCode.h"
+#include "origin/HandOutOrder.h"
 #include "origin/OriginEstimate.h"
 #include "origin/RowSequencer.h"
 #include "origin/WorkerPool.h"
@@ -28,7 +29,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace origin {
@@ -61,6 +64,14 @@ public:
     // cache; the rows' points wait in the lane until the tile is done.
     static constexpr size_t kTileRows = 64;
     static constexpr size_t kTileColumns = 32;
+
+    // On more than one lane, a pass of at most this many pairs hands its
+    // tiles out slowest first (by their times in the last run of the same
+    // pass), so that no lane is left with a long tile while the others are
+    // idle. The rows done ahead of their turn wait in the sequencer: at most
+    // one point a pair, 3 MiB at this many pairs. Larger passes hand their
+    // tiles out in row order, so that few rows wait.
+    static constexpr size_t kReorderedPairs = size_t{1} << 18;
 
     // One row being searched: its points so far, the partners of its last
     // column range (counted and forgotten after each), the outcomes of its
@@ -96,10 +107,19 @@ public:
     StreamedResult run(WorkerPool& pool, size_t rowCount, size_t partnerCount, bool givesEndCells,
                        SearchRow&& searchRow, RemakeRow&& remakeRow, ProgressOf&& progressOf)
     {
+        return run(pool, rowCount, partnerCount, givesEndCells, searchRow, remakeRow, progressOf, [] {});
+    }
+    // run() above, and beside() once on the caller's thread while the other
+    // lanes search the first pass's rows (WorkerPool::forEach with beside),
+    // also when there are no rows.
+    template <class SearchRow, class RemakeRow, class ProgressOf, class Beside>
+    StreamedResult run(WorkerPool& pool, size_t rowCount, size_t partnerCount, bool givesEndCells,
+                       SearchRow&& searchRow, RemakeRow&& remakeRow, ProgressOf&& progressOf, Beside&& beside)
+    {
         beginRun(pool.laneCount(), rowCount, partnerCount, givesEndCells);
         {
             auto progress = progressOf(rowCount, false);
-            searchRows(pool, 0, rowCount, partnerCount, [&](size_t row, ColumnRange columns, RowSlots& slots, Lane& lane) {
+            searchRows(pool, 0, rowCount, partnerCount, firstPass_, beside, [&](size_t row, ColumnRange columns, RowSlots& slots, Lane& lane) {
                 searchRow(row, columns, slots.points, slots.partners, true, holdsCells() ? &slots.endCells : nullptr);
                 countPairs(row, slots.partners, lane);
             }, [&](size_t row, RowSlots& slots, Lane&) { holdEndCells(row, slots.endCells); },
@@ -137,10 +157,12 @@ public:
                 const auto searched = [&](size_t row, RowSlots&, Lane&) { releaseEndCells(row); };
                 if (result.searchedTwice) {
                     auto progress = progressOf(rowCount - firstRow, true);
-                    searchRows(pool, firstRow, rowCount, partnerCount, search, searched, take, progress);
+                    searchRows(pool, firstRow, rowCount, partnerCount, deviationPass_, [] {}, search, searched,
+                               take, progress);
                 } else {
                     Silent silent;
-                    searchRows(pool, firstRow, rowCount, partnerCount, search, searched, take, silent);
+                    searchRows(pool, firstRow, rowCount, partnerCount, deviationPass_, [] {}, search, searched,
+                               take, silent);
                 }
                 assert(counted == result.count && "the deviation pass found other points than the first");
             }
@@ -189,18 +211,49 @@ private:
     // tiles while every lane still gets many of them, else fewer.
     static size_t rowsPerItem(size_t rows, int lanes);
 
+    // The rows, partners and tiles of a pass, and the order its tiles are
+    // handed out in: a pass of the same shape as the last one has the same
+    // rows in each tile, so the last one's tile times stand for its own.
+    struct PassShape {
+        size_t firstRow = 0;
+        size_t endRow = 0;
+        size_t columns = 0;
+        size_t rowsPerTile = 0;
+        bool operator==(const PassShape& other) const
+        {
+            return firstRow == other.firstRow && endRow == other.endRow && columns == other.columns &&
+                   rowsPerTile == other.rowsPerTile;
+        }
+    };
+    struct PassOrder {
+        PassShape shape;
+        HandOutOrder handOut;
+    };
+    // Begins `pass` for `shape` of `tiles` tiles on `lanes` lanes: slowest
+    // first with lanes to balance and at most kReorderedPairs pairs, else in
+    // row order.
+    static void beginPass(PassOrder& pass, const PassShape& shape, size_t tiles, int lanes);
+
     // Searches rows firstRow to endRow - 1 on the pool in tiles of rows:
     // search(row, columns, slots, lane) for each tile's rows a column range
     // at a time, then for each row in order searched(row, slots, lane) and
     // take(row, points) in row order.
-    template <class Search, class Searched, class Take, class Progress>
-    void searchRows(WorkerPool& pool, size_t firstRow, size_t endRow, size_t columnCount, Search&& search,
-                    Searched&& searched, Take&& take, Progress& progress)
+    // The tiles are handed out in the order `pass` gives, timed when it
+    // times them; beside() runs on the caller as WorkerPool::forEach runs it.
+    template <class Beside, class Search, class Searched, class Take, class Progress>
+    void searchRows(WorkerPool& pool, size_t firstRow, size_t endRow, size_t columnCount, PassOrder& pass,
+                    Beside&& beside, Search&& search, Searched&& searched, Take&& take, Progress& progress)
     {
+        using Clock = std::chrono::steady_clock;
         const size_t rows = endRow > firstRow ? endRow - firstRow : 0;
         const size_t tile = rowsPerItem(rows, pool.laneCount());
+        const size_t tiles = (rows + tile - 1) / tile;
+        beginPass(pass, PassShape{firstRow, endRow, columnCount, tile}, tiles, pool.laneCount());
         sequencer_.begin(firstRow, endRow);
-        pool.forEach((rows + tile - 1) / tile, [&](size_t item, int laneIndex) {
+        const bool timed = pass.handOut.timed();
+        pool.forEach(tiles, [&](size_t handedOut, int laneIndex) {
+            const size_t item = pass.handOut.itemAt(handedOut);
+            const Clock::time_point started = timed ? Clock::now() : Clock::time_point();
             Lane& lane = lanes_[static_cast<size_t>(laneIndex)];
             const size_t begin = firstRow + item * tile;
             const size_t end = std::min(begin + tile, endRow);
@@ -220,11 +273,17 @@ private:
                 sequencer_.rowDone(row, slots.points, take);
                 progress.rowDone(laneIndex);
             }
-        });
+            if (timed) pass.handOut.noteTime(item, nanosecondsSince(started));
+        }, beside);
         assert(sequencer_.nextRow() == std::max(firstRow, endRow) && "a row was never taken");
     }
 
+    // Nanoseconds from `start` to now (0 for a clock that went back).
+    static uint64_t nanosecondsSince(std::chrono::steady_clock::time_point start);
+
     std::vector<Lane> lanes_;
+    PassOrder firstPass_;
+    PassOrder deviationPass_;
     RowSequencer sequencer_;
     RowTotal total_;
     std::vector<int> rowPairs_;

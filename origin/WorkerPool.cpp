@@ -73,7 +73,7 @@ void WorkerPool::beginEvent()
         std::lock_guard<std::mutex> lock(mutex_);
         ++eventGeneration_;
     }
-    workAvailable_.notify_all();
+    wakeSleepers(1);
 }
 
 void WorkerPool::endEvent()
@@ -120,7 +120,19 @@ bool WorkerPool::sleepForLoop(uint32_t seen, uint32_t& generation, uint64_t& pub
     awake_.fetch_add(1, std::memory_order_seq_cst);
     generation = eventGeneration_;
     published = published_.load(std::memory_order_relaxed);
-    return !stopping_;
+    if (stopping_) return false;
+    lock.unlock();
+    // Whatever woke this worker holds for the other sleepers too: each woken
+    // worker wakes the next ones, so that no thread pays for every wake.
+    wakeSleepers(kWakesPassedOn);
+    return true;
+}
+
+void WorkerPool::wakeSleepers(int count)
+{
+    // A notice that reaches a sleeper with nothing new for it is answered by
+    // that sleeper going back to sleep, and passed on no further.
+    for (int k = 0; k < count; ++k) workAvailable_.notify_one();
 }
 
 bool WorkerPool::spinUntilDone(size_t itemCount) const
@@ -133,8 +145,9 @@ bool WorkerPool::spinUntilDone(size_t itemCount) const
     return true;
 }
 
-void WorkerPool::run(size_t itemCount, Task task, void* context)
+void WorkerPool::run(size_t itemCount, Task task, void* context, HostTask beside, void* besideContext)
 {
+    if (beside && (itemCount == 0 || workers_.empty())) beside(besideContext);
     if (itemCount == 0) return;
     if (workers_.empty()) {
         for (size_t item = 0; item < itemCount; ++item) task(context, item, 0);
@@ -150,7 +163,8 @@ void WorkerPool::run(size_t itemCount, Task task, void* context)
         std::lock_guard<std::mutex> lock(mutex_);
         published_.store(static_cast<uint64_t>(loop) << 32 | itemCount, std::memory_order_release);
     }
-    workAvailable_.notify_all();
+    if (awake_.load(std::memory_order_seq_cst) != static_cast<int>(workers_.size())) wakeSleepers(1);
+    if (beside) beside(besideContext);
     drain(loop, itemCount, 0);
     // Workers that were slow to wake find nothing left and touch nothing of
     // this loop; the items in progress are waited for.

@@ -12,6 +12,10 @@
 // kSpinMicroseconds, before it sleeps, and the caller waits for the loop's
 // last items the same way; when the event's last scope ends, the workers go
 // to sleep at once (one that waits for a core, when it next runs).
+//
+// A wake-up costs the thread that gives it several microseconds a sleeper (on
+// a virtual machine, tens), so sleepers are woken in a tree: the caller wakes
+// one of them, and each woken one kWakesPassedOn more.
 #pragma once
 
 #include <atomic>
@@ -46,6 +50,9 @@ public:
     // items of a loop and after: a loop of long items (the candidates of a
     // search) leaves its lanes that ran out of items asleep.
     static constexpr int kLongestSpinMicroseconds = 1000;
+    // How many sleepers a woken worker wakes in its turn (the caller wakes
+    // one when a loop or an event begins).
+    static constexpr int kWakesPassedOn = 2;
 
     // One event's work: from its construction to its destruction the
     // workers wait spinning between loops (woken at the start, so that the
@@ -76,16 +83,32 @@ public:
     {
         using WorkType = std::remove_reference_t<Work>;
         run(itemCount, [](void* context, size_t item, int lane) { (*static_cast<WorkType*>(context))(item, lane); },
-            &work);
+            &work, nullptr, nullptr);
+    }
+
+    // forEach(itemCount, work), and beside() once on the caller's thread
+    // while the other lanes start on the items, before the caller takes its
+    // first item: work of the host's own (its scene) that reads nothing the
+    // items write and writes nothing they read. No item at all, or no
+    // thread: beside() first, then the items.
+    template <class Work, class Beside>
+    void forEach(size_t itemCount, Work&& work, Beside&& beside)
+    {
+        using WorkType = std::remove_reference_t<Work>;
+        using BesideType = std::remove_reference_t<Beside>;
+        run(itemCount, [](void* context, size_t item, int lane) { (*static_cast<WorkType*>(context))(item, lane); },
+            &work, [](void* context) { (*static_cast<BesideType*>(context))(); }, &beside);
     }
 
 private:
     using Task = void (*)(void* context, size_t item, int lane);
+    using HostTask = void (*)(void* context);
 
     static uint32_t loopOf(uint64_t published) { return static_cast<uint32_t>(published >> 32); }
     static size_t itemsOf(uint64_t published) { return static_cast<uint32_t>(published); }
 
-    void run(size_t itemCount, Task task, void* context);
+    // Runs the loop; beside (when not null) as forEach with it says.
+    void run(size_t itemCount, Task task, void* context, HostTask beside, void* besideContext);
     void workerLoop(int lane);
     void beginEvent();
     void endEvent();
@@ -96,9 +119,12 @@ private:
     uint64_t spinForLoop(uint32_t seen, size_t itemCount);
     // Sleeps until a loop later than `seen` is published, an event begins
     // (and is still in progress) or the pool stops, and sets `published` to published_ as it then stands;
-    // false when the pool stops. `generation` is the last event the worker
+    // false when the pool stops. Passes the wake-up on to further sleepers. `generation` is the last event the worker
     // was woken for, updated.
     bool sleepForLoop(uint32_t seen, uint32_t& generation, uint64_t& published);
+    // Wakes up to `count` sleeping workers, each of which, when it has
+    // something to wake for, wakes kWakesPassedOn more (sleepForLoop).
+    void wakeSleepers(int count);
     // Spins for up to kSpinMicroseconds until `itemCount` items are done;
     // whether they are.
     bool spinUntilDone(size_t itemCount) const;
