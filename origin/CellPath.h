@@ -4,17 +4,16 @@
 #pragma once
 
 #include "origin/CellKernels.h"
+#include "origin/InstructionSet.h"
 
 namespace approach {
 
-enum class CellPath {
-    Scalar, // one cell at a time, three new cells a move
-    Sse2,   // the neighbourhood in two vectors of four lanes
-    Avx2,   // the neighbourhood in one vector of eight lanes
-};
+// Scalar: one cell at a time, three new cells a move; Sse2: the
+// neighbourhood in two vectors of four lanes; Avx2: in one vector of eight.
+using CellPath = origin::InstructionSet;
 
 // Whether this processor runs `path` (Scalar and Sse2 always).
-bool cellPathAvailable(CellPath path);
+inline bool cellPathAvailable(CellPath path) { return origin::instructionSetAvailable(path); }
 
 // The path the searches take. Unless selectCellPath chose one, the fastest
 // available path, or the one GORIX_CELLS names ("scalar", "sse2", "avx2";
@@ -27,10 +26,10 @@ CellPath cellPath();
 bool selectCellPath(CellPath path);
 
 // The fastest path this processor runs.
-CellPath fastestCellPath();
+inline CellPath fastestCellPath() { return origin::fastestInstructionSet(); }
 
 // The name of a path, as GORIX_CELLS spells it.
-const char* cellPathName(CellPath path);
+inline const char* cellPathName(CellPath path) { return origin::instructionSetName(path); }
 
 // The neighbourhood values of cells::neighbourhoodSse2 on a vector path
 // (Sse2 or Avx2, available).

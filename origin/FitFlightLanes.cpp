@@ -6,40 +6,17 @@
 #include "origin/FitFlightLanesKernel.h"
 #include "origin/FitFlightTrace.h"
 
-#include <atomic>
 #include <cassert>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 namespace originfit {
 namespace {
 
-bool processorHasAvx2()
+origin::InstructionSetChoice& flightLanesChoice()
 {
-    // True only when the operating system also saves the 256-bit registers.
-    static const bool hasAvx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return hasAvx2;
-}
-
-// The path GORIX_FLIGHTS names, the fastest when it names none this
-// processor runs (or is unset).
-FlightLanes lanesFromEnvironment()
-{
-    const char* name = std::getenv("GORIX_FLIGHTS");
-    for (FlightLanes lanes : {FlightLanes::Scalar, FlightLanes::Sse2, FlightLanes::Avx2})
-        if (name && std::strcmp(name, flightLanesName(lanes)) == 0 && flightLanesAvailable(lanes)) return lanes;
-    return fastestFlightLanes();
-}
-
-std::atomic<int>& selectedLanes()
-{
-    static std::atomic<int> lanes{static_cast<int>(lanesFromEnvironment())};
-    return lanes;
+    static origin::InstructionSetChoice choice("GORIX_FLIGHTS");
+    return choice;
 }
 
 // A trace in a lane: which one of the batch, and what its start fixed.
@@ -199,28 +176,9 @@ void traceOnLanes(lanes::StepLanes stepLanes, int laneCount, FlightTrace* traces
 
 } // namespace
 
-bool flightLanesAvailable(FlightLanes lanes) { return lanes != FlightLanes::Avx2 || processorHasAvx2(); }
+FlightLanes flightLanes() { return flightLanesChoice().current(); }
 
-FlightLanes fastestFlightLanes() { return processorHasAvx2() ? FlightLanes::Avx2 : FlightLanes::Sse2; }
-
-FlightLanes flightLanes() { return static_cast<FlightLanes>(selectedLanes().load(std::memory_order_relaxed)); }
-
-bool selectFlightLanes(FlightLanes lanes)
-{
-    if (!flightLanesAvailable(lanes)) return false;
-    selectedLanes().store(static_cast<int>(lanes), std::memory_order_relaxed);
-    return true;
-}
-
-const char* flightLanesName(FlightLanes lanes)
-{
-    switch (lanes) {
-    case FlightLanes::Scalar: return "scalar";
-    case FlightLanes::Sse2: return "sse2";
-    case FlightLanes::Avx2: return "avx2";
-    }
-    return "scalar";
-}
+bool selectFlightLanes(FlightLanes lanes) { return flightLanesChoice().select(lanes); }
 
 void closestPointsOnFlights(FlightLanes lanes, FlightTrace* traces, size_t count)
 {

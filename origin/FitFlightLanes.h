@@ -9,6 +9,7 @@
 #pragma once
 
 #include "origin/FitFlight.h"
+#include "origin/InstructionSet.h"
 
 #include <osg/Vec3d>
 
@@ -26,17 +27,15 @@ struct FlightTrace {
     ClosestOnFlight result;              // filled by the trace
 };
 
-enum class FlightLanes {
-    Scalar, // one flight at a time
-    Sse2,   // a vector of two lanes
-    Avx2,   // a vector of four lanes
-};
+// Scalar: one flight at a time; Sse2: a vector of two lanes; Avx2: a
+// vector of four lanes.
+using FlightLanes = origin::InstructionSet;
 
 // Whether this processor runs `lanes` (Scalar and Sse2 always).
-bool flightLanesAvailable(FlightLanes lanes);
+inline bool flightLanesAvailable(FlightLanes lanes) { return origin::instructionSetAvailable(lanes); }
 
 // The fastest path this processor runs.
-FlightLanes fastestFlightLanes();
+inline FlightLanes fastestFlightLanes() { return origin::fastestInstructionSet(); }
 
 // The path the batches take: unless selectFlightLanes chose one, the fastest
 // available, or the one GORIX_FLIGHTS names ("scalar", "sse2", "avx2"; read
@@ -49,7 +48,7 @@ FlightLanes flightLanes();
 bool selectFlightLanes(FlightLanes lanes);
 
 // The name of a path, as GORIX_FLIGHTS spells it.
-const char* flightLanesName(FlightLanes lanes);
+inline const char* flightLanesName(FlightLanes lanes) { return origin::instructionSetName(lanes); }
 
 // Fills every trace's `result` with closestPointOnFlight(start, target,
 // maxPathLength, limits) and narrows its `limits` as that does, on the path

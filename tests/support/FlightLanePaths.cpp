@@ -1,17 +1,13 @@
 #include "tests/support/FlightLanePaths.h"
 
+#include "tests/support/CellPaths.h"
+
 #include <cassert>
 
 namespace testsupport {
 
-std::vector<originfit::FlightLanes> availableFlightLanes()
-{
-    std::vector<originfit::FlightLanes> paths;
-    for (originfit::FlightLanes lanes :
-         {originfit::FlightLanes::Scalar, originfit::FlightLanes::Sse2, originfit::FlightLanes::Avx2})
-        if (originfit::flightLanesAvailable(lanes)) paths.push_back(lanes);
-    return paths;
-}
+// The fit's traces and the cells are built for the same instruction sets.
+std::vector<originfit::FlightLanes> availableFlightLanes() { return availableCellPaths(); }
 
 FlightLanesScope::FlightLanesScope(originfit::FlightLanes lanes) : before_(originfit::flightLanes())
 {
