@@ -47,6 +47,14 @@ std::vector<int64_t> laneArguments()
     return {1, threaded};
 }
 
+bool instructionSetArgument(benchmark::State& state, int index, origin::InstructionSet& set)
+{
+    set = static_cast<origin::InstructionSet>(state.range(index));
+    if (origin::instructionSetAvailable(set)) return true;
+    state.SkipWithError("this processor does not run this path");
+    return false;
+}
+
 void useLanes(int64_t lanes)
 {
     GorixPlugin& shell = plugin();

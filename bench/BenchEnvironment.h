@@ -4,8 +4,11 @@
 #pragma once
 
 #include "dataset/Gorix.h"
+#include "origin/InstructionSet.h"
 #include "plugin/GorixPlugin.h"
 #include "tests/support/PluginFixture.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
@@ -28,6 +31,11 @@ std::vector<int64_t> laneArguments();
 // when the count changes (the plug-in makes its pool once; a benchmark run
 // changes it between benchmarks, never inside one).
 void useLanes(int64_t lanes);
+
+// The instruction set that argument `index` of `state` names (0 scalar,
+// 1 SSE2, 2 AVX2) in `set`; false, with the benchmark skipped, when this
+// processor does not run it.
+bool instructionSetArgument(benchmark::State& state, int index, origin::InstructionSet& set);
 
 // Sets the plug-in's global toggles the way a benchmark needs them.
 struct GlobalToggles {

@@ -82,11 +82,8 @@ double bestPassSeconds(const PairSearches& searches, approach::CellPath path, in
 // Arguments: cell path (0 scalar, 1 SSE2, 2 AVX2), format (0 NFIX, 1 DXF).
 void PairDescent(benchmark::State& state)
 {
-    const auto path = static_cast<approach::CellPath>(state.range(0));
-    if (!approach::cellPathAvailable(path)) {
-        state.SkipWithError("this processor has no AVX2");
-        return;
-    }
+    approach::CellPath path;
+    if (!bench::instructionSetArgument(state, 0, path)) return;
     const approach::CellPath before = approach::cellPath();
     bench::useLanes(1);
     const PairSearches searches(state.range(1));
@@ -219,11 +216,8 @@ double secondsOf(const std::function<void()>& pass)
 // descent takes. Fails when a descent in a slot ends elsewhere than alone.
 void PairDescentSlots(benchmark::State& state)
 {
-    const auto path = static_cast<approach::CellPath>(state.range(0));
-    if (!approach::cellPathAvailable(path)) {
-        state.SkipWithError("this processor has no AVX2");
-        return;
-    }
+    approach::CellPath path;
+    if (!bench::instructionSetArgument(state, 0, path)) return;
     const int slotCount = static_cast<int>(state.range(2));
     bench::useLanes(1);
     const PairSearches searches(state.range(1));

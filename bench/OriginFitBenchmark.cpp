@@ -153,11 +153,8 @@ BENCHMARK(WarmFitAfterSpeedSlider)
 // batches as the fit hands them out; `traces` per second.
 void FlightTraceBatch(benchmark::State& state)
 {
-    const auto lanes = static_cast<originfit::FlightLanes>(state.range(0));
-    if (!originfit::flightLanesAvailable(lanes)) {
-        state.SkipWithError("the processor does not run this path");
-        return;
-    }
+    originfit::FlightLanes lanes;
+    if (!bench::instructionSetArgument(state, 0, lanes)) return;
     const size_t batch = static_cast<size_t>(state.range(1));
     std::vector<originfit::LengthLimitWindow> windows;
     std::vector<originfit::FlightTrace> traces = testsupport::randomFlightTraces(7u, 2400, windows);
