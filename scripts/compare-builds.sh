@@ -9,6 +9,12 @@
 #   reference runs with one thread.
 # Exit status: 0 when every session printed the same; 1 otherwise (the
 # differing sessions are listed, their outputs kept in the scratch folder).
+#
+# "The same": the results file byte for byte; the JSON state holds every
+# field of the reference's with the same value (fields the host added beside
+# them are allowed); standard error the same lines once the reference's are
+# put in today's words where the host renamed a field of its own (the fit's
+# "halfWidths90=" is "perAxis90=").
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,6 +70,29 @@ run() {
   rm -rf "$results"
 }
 
+# Whether the JSON document $2 holds every field of $1 with the same value,
+# in the same places (arrays element by element).
+json_holds() {
+  python3 - "$1" "$2" <<'PYTHON'
+import json, sys
+def holds(ref, new):
+    if isinstance(ref, dict):
+        return isinstance(new, dict) and all(k in new and holds(v, new[k]) for k, v in ref.items())
+    if isinstance(ref, list):
+        return isinstance(new, list) and len(ref) == len(new) and all(holds(a, b) for a, b in zip(ref, new))
+    return type(ref) is type(new) and ref == new
+try:
+    ref = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
+    new = [json.loads(line) for line in open(sys.argv[2]) if line.strip()]
+except ValueError:  # not JSON (a run that failed): the same text
+    sys.exit(0 if open(sys.argv[1]).read() == open(sys.argv[2]).read() else 1)
+sys.exit(0 if len(ref) == len(new) and all(holds(a, b) for a, b in zip(ref, new)) else 1)
+PYTHON
+}
+
+# The reference's standard error in the words the host uses now.
+renamed_err() { sed -e 's/, halfWidths90=/, perAxis90=/' "$1"; }
+
 differ=0
 total=0
 for file in "${files[@]}"; do
@@ -75,14 +104,16 @@ for file in "${files[@]}"; do
     for count in "${threads[@]}"; do
       total=$((total + 1))
       run "$candidate" "$count" "$scratch/$key.t$count" "${args[@]}"
-      for part in json csv; do
-        if ! cmp -s "$scratch/$key.ref.$part" "$scratch/$key.t$count.$part"; then
-          echo "differs: $key, $count threads, $part"
-          differ=1
-        fi
-      done
+      if ! cmp -s "$scratch/$key.ref.csv" "$scratch/$key.t$count.csv"; then
+        echo "differs: $key, $count threads, csv"
+        differ=1
+      fi
+      if ! json_holds "$scratch/$key.ref.json" "$scratch/$key.t$count.json"; then
+        echo "differs: $key, $count threads, json"
+        differ=1
+      fi
       # Label lines and messages (the progress line shows only on a terminal).
-      if ! cmp -s "$scratch/$key.ref.err" "$scratch/$key.t$count.err"; then
+      if ! cmp -s <(renamed_err "$scratch/$key.ref.err") "$scratch/$key.t$count.err"; then
         echo "differs: $key, $count threads, stderr"
         differ=1
       fi

@@ -36,6 +36,7 @@ nlohmann::json fitJson(const originfit::OriginFitResult& fit)
         {"position", pointJson(fit.position)},
         {"covariance", covariance},
         {"semiAxes", {fit.semiAxes[0], fit.semiAxes[1], fit.semiAxes[2]}},
+        {"perAxisHalfWidths90", {fit.axisHalfWidths[0], fit.axisHalfWidths[1], fit.axisHalfWidths[2]}},
         {"axes", {pointJson(fit.axes[0]), pointJson(fit.axes[1]), pointJson(fit.axes[2])}},
         {"dropsUsed", fit.dropsUsed},
         {"downWeighted", fit.downWeighted},
@@ -64,10 +65,12 @@ std::string fitLine(const originfit::OriginFitResult& fit, const std::optional<T
 {
     if (!fit.fitted) return "  fit: none (" + std::to_string(fit.usableDrops) + " usable drops)";
     const osg::Vec3d& p = fit.position;
-    std::string line = "  fit: " + metres(p.x()) + " " + metres(p.y()) + " " + metres(p.z()) + " \u00b1" +
+    std::string line = "  fit: " + metres(p.x()) + " " + metres(p.y()) + " " + metres(p.z()) + ", per axis \u00b1" +
                        metres(fit.axisHalfWidths[0]) + " " + metres(fit.axisHalfWidths[1]) + " " +
-                       metres(fit.axisHalfWidths[2]) + " (90 %), " + std::to_string(fit.dropsUsed) + " drops, " +
-                       std::to_string(fit.downWeighted.size()) + " down-weighted";
+                       metres(fit.axisHalfWidths[2]) + " (90 %), 90 % region: semi-axes " + metres(fit.semiAxes[0]) +
+                       " " + metres(fit.semiAxes[1]) + " " + metres(fit.semiAxes[2]) + ", " +
+                       std::to_string(fit.dropsUsed) + " drops, " + std::to_string(fit.downWeighted.size()) +
+                       " down-weighted";
     if (!fit.converged) line += ", not converged";
     if (!truth) return line;
     const osg::Vec3d offset = p - truth->source;

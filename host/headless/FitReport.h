@@ -17,9 +17,11 @@ class GorixPlugin;
 
 namespace headless {
 
-// {"position", "covariance" (3 × 3, m²), "semiAxes" (90 %, m, along "axes"),
-// "axes" (three unit vectors), "dropsUsed", "downWeighted" (drop indices),
-// "iterations", "converged", "residualScale"}; null without a fit.
+// {"position", "covariance" (3 × 3, m²), "semiAxes" (of the joint 90 %
+// region, m, along "axes"), "perAxisHalfWidths90" (±1.645 σ along x, y, z,
+// m: each coordinate alone), "axes" (three unit vectors), "dropsUsed",
+// "downWeighted" (drop indices), "iterations", "converged",
+// "residualScale"}; null without a fit.
 nlohmann::json fitJson(const originfit::OriginFitResult& fit);
 
 // The normalised residual of drop `index` in the fit; null for a drop the fit
@@ -31,7 +33,8 @@ nlohmann::json fitResidualJson(const originfit::OriginFitResult& fit, size_t ind
 nlohmann::json fitTruthJson(const originfit::OriginFitResult& fit, const Truth& truth);
 
 // The line printed under a dataset's label line (and its truth line):
-// "  fit: X Y Z ±a b c (90 %), N drops, K down-weighted" (", not converged"
+// "  fit: X Y Z, per axis ±a b c (90 %), 90 % region: semi-axes A B C, N drops,
+// K down-weighted" (", not converged"
 // when the iteration limit ended it), with a truth
 // ", 0.012 m from source (dx=... dy=... dz=...), source inside the 90 % region"
 // (or "outside"); without a fit "  fit: none (N usable drops)".

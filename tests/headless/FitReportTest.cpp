@@ -53,8 +53,9 @@ TEST_F(FitReportTest, JsonCarriesTheFitBesideTheEstimateAndEachDropsResidual)
     ASSERT_TRUE(fit.is_object()) << dataset;
     std::vector<std::string> keys;
     for (const auto& item : fit.items()) keys.push_back(item.key());
-    const std::vector<std::string> expected = {"axes",       "converged", "covariance",    "downWeighted", "dropsUsed",
-                                               "iterations", "position",  "residualScale", "semiAxes"};
+    const std::vector<std::string> expected = {"axes",      "converged",           "covariance", "downWeighted",
+                                               "dropsUsed", "iterations",          "perAxisHalfWidths90",
+                                               "position",  "residualScale",       "semiAxes"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(fit["dropsUsed"], dataset["drops"].size());
     EXPECT_TRUE(fit["converged"].get<bool>());
@@ -73,6 +74,9 @@ TEST_F(FitReportTest, JsonCarriesTheFitBesideTheEstimateAndEachDropsResidual)
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) variance += a[r].get<double>() * fit["covariance"][r][c].get<double>() * a[c].get<double>();
         EXPECT_NEAR(fit["semiAxes"][i].get<double>(), 2.5 * std::sqrt(variance), 1e-9);
+        // Per axis x, y, z: 1.645 standard deviations of that coordinate alone.
+        EXPECT_NEAR(fit["perAxisHalfWidths90"][i].get<double>(), 1.645 * std::sqrt(fit["covariance"][i][i].get<double>()),
+                    1e-9);
     }
     for (const nlohmann::json& drop : dataset["drops"]) {
         ASSERT_TRUE(drop["fitResidual"].is_number()) << drop;

@@ -104,11 +104,17 @@ TEST_F(TruthReportTest, BesideTruthPrintsTheDistanceFromTheSourceAfterTheLabelLi
     ASSERT_TRUE(fitTruth.is_object()) << truth;
     const osg::Vec3d fitted(dataset["fit"]["position"][0], dataset["fit"]["position"][1], dataset["fit"]["position"][2]);
     EXPECT_NEAR(fitTruth["distance"].get<double>(), (fitted - pattern.source).length(), 1e-9);
+    // The half-widths per axis and the joint region's semi-axes, each named.
     const std::regex fitLine(
-        R"(  fit: .* \(90 %\), \d+ drops, \d+ down-weighted, (\d+\.\d{3}) m from source \(dx=.*\), source (inside|outside) the 90 % region)");
+        "  fit: \\S+ \\S+ \\S+, per axis \u00b1(\\S+) (\\S+) (\\S+) \\(90 %\\), 90 % region: semi-axes (\\S+) (\\S+) (\\S+), "
+        "\\d+ drops, \\d+ down-weighted, (\\d+\\.\\d{3}) m from source \\(dx=.*\\), source (inside|outside) the 90 % region");
     ASSERT_TRUE(std::regex_match(printed[2], numbers, fitLine)) << printed[2];
-    EXPECT_NEAR(std::stod(numbers[1]), fitTruth["distance"].get<double>(), kPrinted);
-    EXPECT_EQ(numbers[2] == "inside", fitTruth["insideRegion"].get<bool>());
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(std::stod(numbers[1 + k]), dataset["fit"]["perAxisHalfWidths90"][k].get<double>(), kPrinted);
+        EXPECT_NEAR(std::stod(numbers[4 + k]), dataset["fit"]["semiAxes"][k].get<double>(), kPrinted);
+    }
+    EXPECT_NEAR(std::stod(numbers[7]), fitTruth["distance"].get<double>(), kPrinted);
+    EXPECT_EQ(numbers[8] == "inside", fitTruth["insideRegion"].get<bool>());
 }
 
 // A source a few millimetres from the estimate: each offset is printed to the
