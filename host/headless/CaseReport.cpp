@@ -8,6 +8,7 @@
 #include "host/headless/Base64.h"
 #include "host/headless/ReportResources.h"
 #include "host/headless/Sha256.h"
+#include "host/headless/TextEncoding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -218,7 +219,9 @@ nlohmann::json reportDocument(const ReportSources& sources, const std::string& c
         {"snapshot", snapshotPng.empty() ? nlohmann::json() : nlohmann::json("data:image/png;base64," + base64Encode(snapshotPng))},
         {"snapshotError", snapshotPng.empty() ? nlohmann::json(snapshotError) : nlohmann::json()},
     };
-    return {{"state", state}, {"report", report}};
+    nlohmann::json document = {{"state", state}, {"report", report}};
+    makeTextValid(document);
+    return document;
 }
 
 std::string reportPage(const nlohmann::json& document)

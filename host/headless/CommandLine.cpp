@@ -1,5 +1,7 @@
 #include "host/headless/CommandLine.h"
 
+#include "origin/WorkerPool.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -69,13 +71,14 @@ bool parseSet(const std::string& argument, Action& action, std::string& error)
     return true;
 }
 
-// A thread count: a whole number of decimal digits, at most three of them.
+// A thread count: a whole number of decimal digits from 0 to the pool's
+// limit.
 bool isThreadCount(const std::string& text)
 {
     if (text.empty() || text.size() > 3) return false;
     for (const char c : text)
         if (c < '0' || c > '9') return false;
-    return true;
+    return std::atoi(text.c_str()) <= threads::kMaxLanes;
 }
 
 } // namespace
@@ -136,7 +139,8 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
         } else if (argument == "--threads") {
             if (!takeValue(options.threads)) return false;
             if (!isThreadCount(options.threads)) {
-                error = "--threads needs a whole number (0: one per core), got '" + options.threads + "'";
+                error = "--threads needs a whole number from 0 (one per core) to " + std::to_string(threads::kMaxLanes) +
+                        ", got '" + options.threads + "'";
                 return false;
             }
         } else if (argument == "--report") {
@@ -156,6 +160,7 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
 
 const char* usageText()
 {
+    static_assert(threads::kMaxLanes == 256, "--help names the thread limit");
     return "usage: velmora-headless [ACTION | OPTION]...\n"
            "Plays the Velmora host on a shell: loads the stain plug-in, opens stain files\n"
            "through its file handlers and delivers tablet events, in the order given.\n"
@@ -164,7 +169,9 @@ const char* usageText()
            "  FILE                      open FILE (.nfi, .nfix, .gorixdxf) with a null parent\n"
            "  --set NAME=VALUE          change a control of the global tab, found by its text:\n"
            "                            \"Air Resistance=off\", angleEdit=10, originVelocity=12\n"
-           "                            (toggles take on/off)\n"
+           "                            (toggles take on/off; originVelocity takes m/s from 0 to\n"
+           "                            below the break-up speed of the smallest drop, about 22 m/s,\n"
+           "                            angleEdit degrees from 0 to 180)\n"
            "  --set FILE:NAME=VALUE     change a control of FILE's panel: velocity,\n"
            "                            originVelocity, length, rhoEdit, viscosityEdit,\n"
            "                            surfaceTensionEdit, lineColor=R,G,B,A\n"
@@ -197,7 +204,7 @@ const char* usageText()
            "  --fit-floor METRES        the systematic floor added on every axis of the fit's\n"
            "                            90 % region (default 0.015)\n"
            "  --threads N               worker threads for the plug-in (sets GORIX_THREADS before\n"
-           "                            it loads): 1 none, the default; 0 one per core\n"
+           "                            it loads): 1 none, the default; 0 one per core; at most 256\n"
            "  --report OUT.html         at the end, write the case report: one HTML page that needs\n"
            "                            nothing beside it, with the input files' SHA-256, every\n"
            "                            control's value, the estimates (and their distances to the\n"

@@ -1,7 +1,11 @@
 #include "host/headless/HostSession.h"
 
 #include "dataset/PanelLayout.h"
+#include "host/headless/StateReport.h"
+#include "host/headless/ValueLimits.h"
 #include "host/velmora/UserEvents.h"
+#include "io/StainFormat.h"
+#include "plugin/GorixPlugin.h"
 
 #include <climits>
 #include <cstdio>
@@ -53,23 +57,22 @@ bool isReadableFile(const std::string& path)
     return readable;
 }
 
-// A slider takes only values inside its range, as on the tablet. True for
-// other controls and for text that is no number (the delivery refuses that);
-// false with `range` ("[MIN, MAX]") for a number outside the slider's range
-// or not a number at all (NaN). The slider's value is left as it was.
-bool fitsSliderRange(velmora::mvTUIElement& control, const std::string& valueText, std::string& range)
+bool isDirectory(const std::string& path)
 {
-    auto* slider = dynamic_cast<velmora::mvTUIFloatSlider*>(&control);
-    if (!slider) return true;
-    const float before = slider->getValue();
-    if (!slider->setValueFromText(valueText)) return true;
-    const float value = slider->getValue();
-    slider->setValue(before);
-    if (value >= slider->getMin() && value <= slider->getMax()) return true;
-    char text[64];
-    std::snprintf(text, sizeof text, "[%g, %g]", slider->getMin(), slider->getMax());
-    range = text;
-    return false;
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// ".nfix, .nfi or .gorixdxf (in any case)": the endings of the plug-in's file
+// handlers.
+std::string readEndings()
+{
+    std::string endings;
+    for (size_t k = 0; k < stain::kFormatCount; ++k) {
+        if (k > 0) endings += k + 1 == stain::kFormatCount ? " or " : ", ";
+        endings += std::string(".") + stain::kFormatExtensions[k].extension;
+    }
+    return endings + " (in any case)";
 }
 
 } // namespace
@@ -100,6 +103,12 @@ velmora::mvTUIElement* HostSession::pluginTab() const
     for (velmora::mvTUIElement* child : tablet->childrenOf(tablet->topFolder->getID()))
         if (std::string(child->getKind()) == "tab" && child->getName() == plugin()->getName()) return child;
     return nullptr;
+}
+
+bool HostSession::isLoaded(const std::string& file) const
+{
+    const GorixPlugin* gorix = inspectablePlugin(plugin());
+    return gorix && gorix->datasetsByName.count(file) != 0;
 }
 
 velmora::mvTUIElement* HostSession::findControl(const Action& action, std::string& error) const
@@ -135,12 +144,19 @@ bool HostSession::perform(const Action& action, std::string& error)
     switch (action.kind) {
     case Action::Kind::Load:
         if (!files.findHandler(action.file)) {
-            error = "no file handler takes '" + action.file + "'";
+            error = isDirectory(action.file)
+                        ? "'" + action.file + "' is a directory, not a stain file: name the stain files in it"
+                        : "no file handler takes '" + action.file + "': stain files end in " + readEndings();
             return false;
         }
         // The plug-in still opens an unreadable file (as an empty dataset,
         // with its own message); the run goes on and ends with status 1.
         if (!isReadableFile(action.file)) unreadableFiles_.push_back(action.file);
+        if (isLoaded(action.file))
+            std::fprintf(stderr,
+                         "velmora-headless: %s is loaded again: both stay open, and FILE:NAME (--set, --press, "
+                         "--unload) reaches the one loaded last\n",
+                         action.file.c_str());
         files.loadFile(action.file.c_str(), nullptr);
         return true;
     case Action::Kind::Unload:
@@ -156,11 +172,7 @@ bool HostSession::perform(const Action& action, std::string& error)
             error = "'" + action.name + "' is a push button: use --press";
             return false;
         }
-        std::string range;
-        if (!fitsSliderRange(*control, action.value, range)) {
-            error = "'" + action.value + "' is outside the range " + range + " of '" + action.name + "'";
-            return false;
-        }
+        if (!valueFitsControl(*control, action.value, inspectablePlugin(plugin()), error)) return false;
         if (!velmora::deliverValueChange(control, action.value)) {
             error = "'" + action.value + "' is not a value for '" + action.name + "'";
             return false;

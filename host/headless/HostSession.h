@@ -29,6 +29,8 @@ public:
     velmora::mvTUIElement* pluginTab() const;
 
 private:
+    // Whether a dataset of the plug-in is registered under `file`.
+    bool isLoaded(const std::string& file) const;
     velmora::mvTUIElement* findControl(const Action& action, std::string& error) const;
 
     velmora::PluginLoader loader_;

@@ -3,6 +3,7 @@
 #include "dataset/Gorix.h"
 #include "host/headless/GltfScene.h"
 #include "host/headless/SceneRecords.h"
+#include "host/headless/TextEncoding.h"
 #include "host/velmora/VelmoraInterface.h"
 #include "plugin/GorixPlugin.h"
 
@@ -30,7 +31,7 @@ osg::ref_ptr<osg::Group> namedDatasets(const GorixPlugin* plugin)
     if (!plugin) return root;
     for (const Gorix* dataset : plugin->datasets) {
         osg::ref_ptr<osg::Group> named = new osg::Group;
-        named->setName(dataset->fileNameLabel->getName());
+        named->setName(validUtf8(dataset->fileNameLabel->getName()));
         named->addChild(dataset->datasetGroup.get());
         root->addChild(named.get());
     }

@@ -3,6 +3,7 @@
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "dataset/OriginFitView.h"
+#include "host/headless/TextEncoding.h"
 #include "plugin/GorixPlugin.h"
 
 #include <osg/Material>
@@ -41,7 +42,7 @@ std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin)
     std::vector<DatasetRecord> records;
     for (const Gorix* dataset : plugin.datasets) {
         DatasetRecord record;
-        record.name = dataset->fileNameLabel->getName();
+        record.name = validUtf8(dataset->fileNameLabel->getName());
         for (const Drop* drop : dataset->drops) {
             record.trajectories.push_back(trajectoryOf(*drop));
             record.stains.push_back(drop->position);

@@ -30,7 +30,7 @@ struct EllipsoidRecord {
 };
 
 struct DatasetRecord {
-    std::string name;                          // the file as it was loaded
+    std::string name;                          // the file as it was loaded, as valid UTF-8 (TextEncoding.h)
     std::vector<TrajectoryRecord> trajectories; // one per drop, in list order
     std::vector<osg::Vec3f> stains;            // m, one per drop, in list order
     bool hasMarker = false;                    // the origin marker's sphere

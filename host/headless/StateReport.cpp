@@ -1,6 +1,7 @@
 #include "host/headless/StateReport.h"
 
 #include "host/headless/FitReport.h"
+#include "host/headless/TextEncoding.h"
 
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
@@ -137,7 +138,9 @@ nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
         }
         datasets.push_back(entry);
     }
-    return {{"datasets", datasets}};
+    nlohmann::json state = {{"datasets", datasets}};
+    makeTextValid(state);
+    return state;
 }
 
 void printJson(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out)

@@ -8,6 +8,7 @@
 #include "host/headless/Snapshot.h"
 #include "host/headless/StateReport.h"
 #include "host/headless/TerminalProgress.h"
+#include "host/headless/TextEncoding.h"
 #include "host/headless/TruthReport.h"
 
 #include "dataset/Drop.h"
@@ -74,7 +75,7 @@ std::vector<headless::SnapshotDataset> snapshotDatasets(const headless::HostSess
     size_t k = 0;
     for (const Gorix* dataset : gorix->datasets) {
         headless::SnapshotDataset caption;
-        caption.file = dataset->fileNameLabel->getName();
+        caption.file = headless::validUtf8(dataset->fileNameLabel->getName());
         const bool estimated = headless::hasOriginEstimate(*dataset);
         if (estimated) {
             headless::SnapshotEstimate estimate;

@@ -1,10 +1,12 @@
 // What the case report computes on its own: the SHA-256 digests of the input
-// files and the Base64 of the embedded pictures.
+// files, the Base64 of the embedded pictures, and names as valid text.
 #include "host/headless/Base64.h"
 #include "host/headless/Sha256.h"
+#include "host/headless/TextEncoding.h"
 #include "tests/support/PluginFixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -48,6 +50,38 @@ TEST(Base64, Rfc4648Vectors)
                                                            {"foobar", "Zm9vYmFy"}};
     for (const auto& [bytes, text] : vectors) EXPECT_EQ(headless::base64Encode(bytes), text) << bytes;
     EXPECT_EQ(headless::base64Encode(std::string("\xff\x00\x80", 3)), "/wCA") << "bytes above 127 and zero bytes";
+}
+
+TEST(ValidUtf8, KeepsWellFormedTextAndShowsEveryOtherByteAsItsHex)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"wall.nfix", "wall.nfix"},
+        {"\u00b5\u00b1\u20ac\U0001F600", "\u00b5\u00b1\u20ac\U0001F600"}, // two, three and four bytes
+        {"bad\xff\xfe\x80.nfix", "bad\\xFF\\xFE\\x80.nfix"},
+        {"\xc0\xaf", "\\xC0\\xAF"},                 // an overlong '/'
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},         // a surrogate
+        {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"}, // above U+10FFFF
+        {"\xe2\x82", "\\xE2\\x82"},                 // cut short at the end
+        {"\xe2\x82x\xe2\x82\xac", "\\xE2\\x82x\u20ac"}, // cut short, then a whole sequence
+        {std::string("a\0b", 3), std::string("a\0b", 3)},    // a zero byte is valid UTF-8 (JSON escapes it)
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(headless::validUtf8(bytes), text) << bytes;
+}
+
+TEST(ValidUtf8, EveryStringOfADocumentAndItsKeysDumpWithoutFailing)
+{
+    nlohmann::json document = {{"file", "bad\xff.nfix"}, {"list", {"ok", "\x80"}}, {"k\xfe", 1}};
+    headless::makeTextValid(document);
+    EXPECT_EQ(document["file"], "bad\\xFF.nfix");
+    EXPECT_EQ(document["list"][1], "\\x80");
+    EXPECT_EQ(document["k\\xFE"], 1);
+    EXPECT_NO_THROW((void)document.dump());
+}
+
+TEST(HtmlText, EscapesMarkupAndQuotesOfBothKinds)
+{
+    EXPECT_EQ(headless::htmlText("<script>alert('x & \"y\"')</script>\xff"),
+              "&lt;script&gt;alert(&#39;x &amp; &quot;y&quot;&#39;)&lt;/script&gt;\\xFF");
 }
 
 } // namespace
