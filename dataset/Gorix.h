@@ -16,6 +16,7 @@
 #include <osg/Vec3f>
 #include <osg/Vec4f>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -172,7 +173,7 @@ private:
     PairSearchMemo* beginPairSearchMemo(bool allToAll, size_t rowCount, size_t columnCount, WorkerPool& pool);
     // Shows an estimate of `count` points: `standardDeviation`, the marker,
     // `origin` and the label.
-    void showEstimate(int count, const osg::Vec3f& mean, double deviation);
+    void showEstimate(int64_t count, const osg::Vec3f& mean, double deviation);
     // The candidates of minimumDeviationSearch from `candidate` on, tried
     // side by side on the worker pool (GorixCandidates.cpp); the search's
     // running best and count go on as one by one.

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -61,7 +62,7 @@ Pairing pairingOf(const Gorix& dataset)
 // the pairing the pairs it was one of; or, when its searches were skipped,
 // only that it has points and cannot win.
 struct Outcome {
-    int count = 0;        // 0: computeOrigin would change nothing; skipped: the points found
+    int64_t count = 0;    // 0: computeOrigin would change nothing; skipped: the points found
     bool skipped = false; // the deviation is at least the bar it was held to (mean, deviation, pairsMet unset)
     osg::Vec3f mean;
     double deviation = 0.0; // m
@@ -195,7 +196,7 @@ private:
             bound.addPoints(rows_[a]);
             if (bound.count() == 0) continue;
             if (!(bound.lowerBound(bound.count() + pairsLeft) >= bar.known->barFor(bar.candidate))) continue;
-            outcome.count = static_cast<int>(bound.count());
+            outcome.count = static_cast<int64_t>(bound.count());
             outcome.skipped = true;
             outcome.skippedPairs = pairsLeft;
             return false;

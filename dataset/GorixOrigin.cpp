@@ -4,6 +4,7 @@
 // marker and the label.
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
+#include "origin/EstimateLabel.h"
 #include "origin/OriginEstimate.h"
 #include "origin/SearchProgress.h"
 #include "origin/SegmentTable.h"
@@ -12,7 +13,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -194,7 +194,7 @@ void Gorix::estimateOrigin()
     showEstimate(result.count, result.mean, result.deviation);
 }
 
-void Gorix::showEstimate(int count, const osg::Vec3f& mean, double deviation)
+void Gorix::showEstimate(int64_t count, const osg::Vec3f& mean, double deviation)
 {
     standardDeviation = deviation;
     originSphere->setRadius(static_cast<float>(standardDeviation));
@@ -203,10 +203,5 @@ void Gorix::showEstimate(int count, const osg::Vec3f& mean, double deviation)
     originTransform->setMatrix(osg::Matrixd::translate(mean));
     originTransform->dirtyBound();
     origin = mean;
-
-    char text[1000];
-    std::snprintf(text, sizeof text, "Origin: %f %f %f, deviation=%f, numIntersections:%d",
-                  static_cast<double>(mean.x()), static_cast<double>(mean.y()), static_cast<double>(mean.z()),
-                  static_cast<double>(static_cast<float>(standardDeviation)), count);
-    originLabel->setLabel(text);
+    originLabel->setLabel(origin::estimateLabelText(mean, standardDeviation, count).c_str());
 }

@@ -154,7 +154,7 @@ void addRow(RowTotal& total, const std::vector<osg::Vec3f>& points)
         total.sum += point;
         total.wideSum += osg::Vec3d(point);
     }
-    total.count += static_cast<int>(points.size());
+    total.count += static_cast<int64_t>(points.size());
 }
 
 RowTotal totalOf(const PointRows& rows, size_t rowCount)
@@ -185,13 +185,13 @@ void addSquaredDistances(double& sum, const std::vector<osg::Vec3f>& points, con
     }
 }
 
-double deviationOf(double squaredSum, int count)
+double deviationOf(double squaredSum, int64_t count)
 {
     if (count < 2) return 0.0;
     return std::sqrt(squaredSum / static_cast<double>(count - 1));
 }
 
-double sampleDeviation(const PointRows& rows, size_t rowCount, int count, const osg::Vec3f& mean)
+double sampleDeviation(const PointRows& rows, size_t rowCount, int64_t count, const osg::Vec3f& mean)
 {
     if (count < 2) return 0.0;
     double sum = 0.0;

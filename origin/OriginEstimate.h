@@ -12,6 +12,7 @@
 #include <osg/Vec3f>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace origin {
@@ -94,11 +95,12 @@ using PartnerRows = std::vector<std::vector<size_t>>;
 // The points of the first `rowCount` rows, in row order: their sum (in single
 // precision, point by point in that order), the same sum in double precision
 // (which keeps the points that the single-precision sum loses once it is
-// millions of times larger than a point) and their number.
+// millions of times larger than a point) and their number. The number is
+// 64-bit: all to all, some 46,000 drops already have more than 2³¹ pairs.
 struct RowTotal {
     osg::Vec3f sum;     // m
     osg::Vec3d wideSum; // m
-    int count = 0;
+    int64_t count = 0;
 };
 RowTotal totalOf(const PointRows& rows, size_t rowCount);
 
@@ -115,7 +117,8 @@ void addRow(RowTotal& total, const std::vector<osg::Vec3f>& points);
 constexpr double kSumDriftLimit = 1.0e-3;
 
 // The mean of the points: each component of the sum divided by the count in
-// single precision; when that lies more than kSumDriftLimit from the mean of
+// single precision (the count rounded to the nearest float, as an int count
+// below 2³¹ always was); when that lies more than kSumDriftLimit from the mean of
 // the double-precision sum, the latter, rounded to single precision. Not
 // finite for no points.
 osg::Vec3f meanOf(const RowTotal& total);
@@ -123,7 +126,7 @@ osg::Vec3f meanOf(const RowTotal& total);
 // Sample standard deviation (m) of the `count` points of the first
 // `rowCount` rows about `mean`: squared distances in single precision,
 // summed in double in row order. A single point, or none, has no spread: 0.
-double sampleDeviation(const PointRows& rows, size_t rowCount, int count, const osg::Vec3f& mean);
+double sampleDeviation(const PointRows& rows, size_t rowCount, int64_t count, const osg::Vec3f& mean);
 
 // Adds to `sum` (m², double) the squared distance of every point of one row
 // from `mean`, each formed in single precision, in their order (the step of
@@ -133,6 +136,6 @@ void addSquaredDistances(double& sum, const std::vector<osg::Vec3f>& points, con
 // The sample standard deviation (m) of `count` points whose squared
 // distances from their mean add up to `squaredSum` (m²); 0 for fewer than
 // two points.
-double deviationOf(double squaredSum, int count);
+double deviationOf(double squaredSum, int64_t count);
 
 } // namespace origin

@@ -38,7 +38,7 @@ namespace origin {
 
 // The outcome of one estimate.
 struct StreamedResult {
-    int count = 0;          // points: the pairs that met
+    int64_t count = 0;      // points: the pairs that met
     osg::Vec3f mean;        // m, the mean of the points; not finite for none
     double deviation = 0.0; // m, their sample standard deviation; 0 for fewer than two
     bool searchedTwice = false; // the kept rows did not reach the last: rows past them were searched again
@@ -140,10 +140,10 @@ public:
             result.searchedTwice = keptRows_ < rowCount;
             result.rowsRemade = keepsCells_ ? keptRows_ : 0;
             if (firstRow < rowCount) {
-                int counted = static_cast<int>(kept_.size());
+                int64_t counted = static_cast<int64_t>(kept_.size());
                 const auto take = [&](size_t, const std::vector<osg::Vec3f>& points) {
                     addSquaredDistances(squaredSum, points, result.mean);
-                    counted += static_cast<int>(points.size());
+                    counted += static_cast<int64_t>(points.size());
                 };
                 const auto search = [&](size_t row, ColumnRange columns, RowSlots& slots, Lane&) {
                     if (row >= keptRows_) {

@@ -79,11 +79,11 @@ std::string fitLine(const originfit::OriginFitResult& fit, const std::optional<T
            (originfit::insideRegion(fit, truth->source) ? "inside" : "outside") + " the 90 % region";
 }
 
-int intersectionCount(const std::string& originLabel)
+int64_t intersectionCount(const std::string& originLabel)
 {
     const std::string key = "numIntersections:";
     const size_t at = originLabel.find(key);
-    return at == std::string::npos ? 0 : std::atoi(originLabel.c_str() + at + key.size());
+    return at == std::string::npos ? 0 : std::strtoll(originLabel.c_str() + at + key.size(), nullptr, 10);
 }
 
 SnapshotEstimate fitSnapshotEstimate(const originfit::OriginFitResult& fit)

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -42,7 +43,7 @@ std::string fitLine(const originfit::OriginFitResult& fit, const std::optional<T
 
 // The count of pairs behind the pair-intersection estimate, read from its
 // label ("numIntersections:N"); 0 before the first estimate.
-int intersectionCount(const std::string& originLabel);
+int64_t intersectionCount(const std::string& originLabel);
 
 // The fit as the snapshot marks it: its label's text, a blue square at its
 // centre (the scene draws its ellipsoid).

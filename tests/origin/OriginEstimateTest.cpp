@@ -5,6 +5,7 @@
 #include "tests/support/PluginFixture.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -255,5 +256,43 @@ TEST(MeanOfNoPoints, IsNotFinite)
     const osg::Vec3f mean = origin::meanOf(origin::RowTotal());
     EXPECT_FALSE(std::isfinite(mean.x()));
 }
+
+} // namespace
+
+namespace {
+
+// All to all, some 46,000 drops have more than 2³¹ pairs that meet. The
+// count's arithmetic alone, past that size: a total that already holds
+// `before` points at `at`, and a row of four more.
+struct WideCountCase {
+    const char* name;
+    int64_t before;
+};
+
+class CountPastTwoToThe31 : public ::testing::TestWithParam<WideCountCase> {};
+
+TEST_P(CountPastTwoToThe31, GivesTheMeanAndDeviationOfThePoints)
+{
+    const WideCountCase& c = GetParam();
+    const osg::Vec3d at(0.9, 0.8, 1.1);
+    origin::RowTotal total;
+    total.count = c.before;
+    total.wideSum = at * static_cast<double>(c.before);
+    total.sum = osg::Vec3f(total.wideSum);
+    origin::addRow(total, std::vector<osg::Vec3f>(4, osg::Vec3f(at)));
+
+    EXPECT_EQ(total.count, c.before + 4);
+    const osg::Vec3f mean = origin::meanOf(total);
+    EXPECT_LT((osg::Vec3d(mean) - at).length(), 1.0e-6) << mean.x() << " " << mean.y() << " " << mean.z();
+    // Squared distances of 1 cm² a point: a deviation of 1 cm.
+    const double squaredSum = 1.0e-4 * static_cast<double>(total.count - 1);
+    EXPECT_NEAR(origin::deviationOf(squaredSum, total.count), 0.01, 1.0e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CountPastTwoToThe31,
+                         ::testing::Values(WideCountCase{"JustBelow", (int64_t{1} << 31) - 6},
+                                           WideCountCase{"AcrossTwoToThe31", (int64_t{1} << 31) - 2},
+                                           WideCountCase{"PastTwoToThe32", (int64_t{1} << 32) + 1000}),
+                         [](const ::testing::TestParamInfo<WideCountCase>& info) { return std::string(info.param.name); });
 
 } // namespace
