@@ -129,9 +129,8 @@ StainRecord polylineRecord(const Polyline& polyline, char label, int line)
 
 } // namespace
 
-void readPolylines(std::istream& in, const std::string& name, StainFile& file)
+void readPolylines(LineReader& reader, const std::string& name, StainFile& file)
 {
-    LineReader reader(in);
     DxfState state;
     while (reader.next()) {
         if (startsWith(reader.text(), "USELINES")) {

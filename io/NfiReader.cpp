@@ -58,11 +58,10 @@ bool hasPositiveSize(const float (&n)[kNfixNumbers]) { return n[0] > 0.0f && n[1
 
 } // namespace
 
-void readStainLines(std::istream& in, Format format, const std::string& name, StainFile& file)
+void readStainLines(LineReader& reader, Format format, const std::string& name, StainFile& file)
 {
     const bool nfix = format == Format::Nfix;
     const int count = nfix ? kNfixNumbers : kNfiNumbers;
-    LineReader reader(in);
     bool flat = false;
     while (reader.next()) {
         const int line = reader.lineNumber();

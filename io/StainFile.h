@@ -49,12 +49,16 @@ std::string formatDiagnostic(const Diagnostic& diagnostic);
 struct StainFile {
     Format format = Format::Nfi;
     std::vector<StainRecord> stains;      // file order
-    std::vector<Diagnostic> diagnostics;  // file order (their lines never decrease)
+    std::vector<Diagnostic> diagnostics;  // file order (their lines never decrease), then the file's own (line 0)
 };
 
 // Parses the text of a stain file of `format`; `name` is the file name the
 // diagnostics carry. Reads to the end of the stream or its first read error.
-// A stream that holds nothing gives no stains and no diagnostics. What each
+// A line longer than LineReader's is read in pieces, each noted before the
+// line's other diagnostics ("line longer than 999 characters: characters
+// 1000-1021 are read as a line of their own"). A file that gives no stain
+// ends with a diagnostic of line 0 that says so and why ("no stain read: the
+// file is empty", or it holds bytes no text has, or no stain line). What each
 // format accepts and skips is described in io/NfiReader.cpp and
 // io/DxfReader.cpp.
 StainFile read(std::istream& in, Format format, const std::string& name);

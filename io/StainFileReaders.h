@@ -2,17 +2,18 @@
 // diagnostics of one stream to `file`.
 #pragma once
 
+#include "io/LineReader.h"
 #include "io/StainFile.h"
 
-#include <istream>
 #include <string>
 
 namespace stain {
 
-// NFI and NFIX stain lines (io/NfiReader.cpp).
-void readStainLines(std::istream& in, Format format, const std::string& name, StainFile& file);
+// NFI and NFIX stain lines (io/NfiReader.cpp), from the reader's next line
+// to its end.
+void readStainLines(LineReader& reader, Format format, const std::string& name, StainFile& file);
 
-// DXF polylines (io/DxfReader.cpp).
-void readPolylines(std::istream& in, const std::string& name, StainFile& file);
+// DXF polylines (io/DxfReader.cpp), from the reader's next line to its end.
+void readPolylines(LineReader& reader, const std::string& name, StainFile& file);
 
 } // namespace stain

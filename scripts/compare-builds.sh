@@ -14,7 +14,7 @@
 # field of the reference's with the same value (fields the host added beside
 # them are allowed); standard error the same lines once the reference's are
 # put in today's words where the host renamed a field of its own (the fit's
-# "halfWidths90=" is "perAxis90=").
+# "halfWidths90=" is "perAxis90=") or says more (the kappa slider's refusal).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -91,7 +91,11 @@ PYTHON
 }
 
 # The reference's standard error in the words the host uses now.
-renamed_err() { sed -e 's/, halfWidths90=/, perAxis90=/' "$1"; }
+kappa_hint=': on an NFIX file this slider holds kappa (its caption reads "Kappa"), the ratio of the stain'"'"'s volume value to the drop'"'"'s volume, not a speed'
+renamed_err() {
+  sed -e 's/, halfWidths90=/, perAxis90=/' \
+      -e "s/^\(velmora-headless: '[^']*' is outside the range \[0.05, 0.3\] of 'velocity'\) (see --help)\$/\1$kappa_hint (see --help)/" "$1"
+}
 
 differ=0
 total=0

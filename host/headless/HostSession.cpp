@@ -1,5 +1,6 @@
 #include "host/headless/HostSession.h"
 
+#include "dataset/Gorix.h"
 #include "dataset/PanelLayout.h"
 #include "host/headless/StateReport.h"
 #include "host/headless/ValueLimits.h"
@@ -111,6 +112,14 @@ bool HostSession::isLoaded(const std::string& file) const
     return gorix && gorix->datasetsByName.count(file) != 0;
 }
 
+long HostSession::stainsRead(const std::string& file) const
+{
+    const GorixPlugin* gorix = inspectablePlugin(plugin());
+    if (!gorix) return -1;
+    const auto found = gorix->datasetsByName.find(file);
+    return found == gorix->datasetsByName.end() ? -1 : static_cast<long>(found->second->drops.size());
+}
+
 velmora::mvTUIElement* HostSession::findControl(const Action& action, std::string& error) const
 {
     const velmora::mvTUIElement* tab = pluginTab();
@@ -149,16 +158,20 @@ bool HostSession::perform(const Action& action, std::string& error)
                         : "no file handler takes '" + action.file + "': stain files end in " + readEndings();
             return false;
         }
-        // The plug-in still opens an unreadable file (as an empty dataset,
-        // with its own message); the run goes on and ends with status 1.
-        if (!isReadableFile(action.file)) unreadableFiles_.push_back(action.file);
+    {
         if (isLoaded(action.file))
             std::fprintf(stderr,
                          "velmora-headless: %s is loaded again: both stay open, and FILE:NAME (--set, --press, "
                          "--unload) reaches the one loaded last\n",
                          action.file.c_str());
+        // The plug-in still opens a file that cannot be read or gives no
+        // stain (as an empty dataset, with its own message); the run goes on
+        // and ends with status 1.
+        const bool readable = isReadableFile(action.file);
         files.loadFile(action.file.c_str(), nullptr);
+        if (!readable || stainsRead(action.file) == 0) unreadableFiles_.push_back(action.file);
         return true;
+    }
     case Action::Kind::Unload:
         if (files.unloadFile(action.file.c_str()) != 0) {
             error = "--unload " + action.file + ": no dataset is loaded as '" + action.file + "'";

@@ -18,10 +18,12 @@ public:
     void unloadPlugin();
     // Runs one action; false with `error` for a usage error (unknown file,
     // control or value, a slider value outside its range, an unload of a file
-    // that is not loaded). A file that cannot be read is still handed to the
-    // plug-in and noted in `unreadableFiles`.
+    // that is not loaded). A file that cannot be read, or from which the
+    // plug-in read no stain, is still handed to the plug-in and noted in
+    // `unreadableFiles`.
     bool perform(const Action& action, std::string& error);
-    // The files given to load that could not be read, in the order given.
+    // The files given to load that could not be read or gave no stain, in the
+    // order given.
     const std::vector<std::string>& unreadableFiles() const { return unreadableFiles_; }
 
     velmora::mvVRPlugin* plugin() const { return loader_.plugin(); }
@@ -31,6 +33,9 @@ public:
 private:
     // Whether a dataset of the plug-in is registered under `file`.
     bool isLoaded(const std::string& file) const;
+    // The drops of the dataset last loaded as `file`; -1 without one (or for
+    // a plug-in that is not this project's).
+    long stainsRead(const std::string& file) const;
     velmora::mvTUIElement* findControl(const Action& action, std::string& error) const;
 
     velmora::PluginLoader loader_;

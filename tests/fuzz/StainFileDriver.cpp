@@ -86,7 +86,7 @@ bool controlsLeftSince(int firstId)
 bool isFinite(const osg::Vec3f& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
 
 // Lines from 1 on, never falling, for the stains and for the diagnostics that
-// name a line.
+// name a line; those of the whole file (line 0) come after them.
 bool inFileOrder(const stain::StainFile& file)
 {
     int previous = 1;
@@ -95,8 +95,13 @@ bool inFileOrder(const stain::StainFile& file)
         previous = record.line;
     }
     previous = 0;
+    bool wholeFile = false;
     for (const stain::Diagnostic& diagnostic : file.diagnostics) {
-        if (diagnostic.line < previous) return false;
+        if (diagnostic.line == 0) {
+            wholeFile = true;
+            continue;
+        }
+        if (wholeFile || diagnostic.line < previous) return false;
         previous = diagnostic.line;
     }
     return true;

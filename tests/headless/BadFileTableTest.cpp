@@ -247,7 +247,13 @@ std::vector<Diagnostic> eachStainLine(const std::string& text)
     diagnostics.push_back({text, 6});
     return diagnostics;
 }
-std::vector<Diagnostic> notPositive() { return eachStainLine("stain line skipped: width and volume must be positive"); }
+std::string noStainLine() { return "{file}: no stain read: no line of the file is a stain line"; }
+std::vector<Diagnostic> notPositive()
+{
+    std::vector<Diagnostic> lines = eachStainLine("stain line skipped: width and volume must be positive");
+    lines.push_back({noStainLine(), 1});
+    return lines;
+}
 std::vector<Diagnostic> unsolved() { return eachStainLine("Could not solve the velocity equation"); }
 
 const std::vector<BadFileRow>& badFileRows()
@@ -259,26 +265,30 @@ const std::vector<BadFileRow>& badFileRows()
         {"Directory", "folder.nfi", Kind::Directory, nullptr, {},
          {{"{file}: cannot open: Is a directory", 1}}, 0,
          "an empty dataset and one line naming the directory"},
-        {"EmptyFile", "empty.nfix", Kind::Text, emptyFile, {}, {}, 0,
-         "an empty dataset, no diagnostic"},
+        {"EmptyFile", "empty.nfix", Kind::Text, emptyFile, {}, {{"{file}: no stain read: the file is empty", 1}}, 0,
+         "an empty dataset and one line saying that no stain was read"},
         {"OnlyLineBreaks", "breaks.nfi", Kind::Text, onlyLineBreaks, {},
-         {{skippedNfi(1), 1}, {skippedNfi(5), 1}, {"stain line skipped", 5}}, 0,
-         "no stain; every empty line skipped with its line number"},
+         {{skippedNfi(1), 1}, {skippedNfi(5), 1}, {"stain line skipped", 5}, {noStainLine(), 1}}, 0,
+         "no stain; every empty line skipped with its line number, and the file said to give none"},
         {"BinaryBytes", "binary.nfix", Kind::Text, binaryBytes, {},
-         {{skippedNfix(1), 0}}, 0,
-         "no stain; the lines that are not comments skipped with their line numbers"},
+         {{skippedNfix(1), 0}, {"{file}: no stain read: the file holds bytes that no text has", 1}}, 0,
+         "no stain; the lines that are not comments skipped with their line numbers, and the file "
+         "said to hold bytes no text has"},
         {"NulBytes", "nul.nfi", Kind::Text, nulBytes, {},
          {{skippedNfi(1), 1}, {skippedNfi(2), 1}, {"stain line skipped", 2}}, 1,
          "a NUL ends the line's text: lines 1 and 2 skipped, the stain of line 3 kept"},
         {"LongTextLine", "long.nfi", Kind::Text, longTextLineNfi, {},
-         {{skippedNfi(2), 101}, {"stain line skipped", 101}}, 2,
+         {{skippedNfi(2), 101}, {"stain line skipped", 101},
+          {"{file}:2: line longer than 999 characters: characters 1000-100000 are read as 100 lines of their own", 1}},
+         2,
          "the 100,000 characters are read as 101 pieces of at most 999, each skipped as line 2; "
          "both stains kept"},
         {"LongNumberLine", "long.nfix", Kind::Text, longNumberLineNfix, {},
-         {{skippedNfix(2), 101}}, 1,
+         {{skippedNfix(2), 101}, {"{file}:2: line longer than 999 characters", 1}}, 1,
          "a number of 100,000 digits is read in 101 pieces, each skipped as line 2; the stain kept"},
-        {"LongDxfLine", "long.gorixdxf", Kind::Text, longLineDxf, {}, {}, 3,
-         "a 100,000-character comment between polylines is read past; all three stains kept"},
+        {"LongDxfLine", "long.gorixdxf", Kind::Text, longLineDxf, {},
+         {{"line longer than 999 characters: characters 1000-100000 are read as 100 lines of their own", 1}}, 3,
+         "a 100,000-character comment between polylines is read past, with one note; all three stains kept"},
         {"NonFiniteNumbersNfi", "non-finite-numbers.nfi", Kind::Regression, nullptr, {},
          {{notFinite(2), 1}, {notFinite(3), 1}, {notFinite(4), 1}, {notFinite(5), 1}, {notFinite(6), 1}}, 3,
          "nan, inf, -inf and 1e39 (beyond float) lines skipped with their line numbers; "
@@ -331,7 +341,8 @@ const std::vector<BadFileRow>& badFileRows()
         {"HugePolyline", "huge.gorixdxf", Kind::Text, hugePolylineDxf, {},
          {{"too many Vertices", 99998}}, 2,
          "a polyline of 100,000 vertices: its first two make the stain, one message per extra vertex"},
-        {"LongUselines", "uselines.gorixdxf", Kind::Text, longUselinesDxf, {}, {}, -2,
+        {"LongUselines", "uselines.gorixdxf", Kind::Text, longUselinesDxf, {},
+         {{"{file}:1: line longer than 999 characters: characters 1000-5000 are read as 5 lines of their own", 1}}, -2,
          "a USELINES line of 5,000 characters: its first 999 are the line, selecting B only; "
          "the A beyond them selects nothing, so only the wall-B stains are kept"},
     };
@@ -411,8 +422,9 @@ TEST_P(BadFileTableTest, GetsItsDiagnosticsAndLeavesTheGoodDatasetAnswering)
     std::vector<std::string> arguments = {goodFile_, badFile};
     for (const std::string& action : row.actions) arguments.push_back(replaceAll(action, "{file}", badFile));
 
-    // A file that cannot be read makes the run end with status 1, after all.
-    const int exitCode = row.kind == Kind::Missing || row.kind == Kind::Directory ? 1 : 0;
+    // A file that cannot be read or gives no stain makes the run end with
+    // status 1, after all.
+    const int exitCode = expectedDrops(row) == 0 ? 1 : 0;
     HeadlessResult loaded;
     const nlohmann::json state = run(arguments, loaded, exitCode);
     ASSERT_EQ(state["datasets"].size(), 2u) << "both files are datasets";

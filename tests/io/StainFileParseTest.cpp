@@ -50,7 +50,12 @@ struct ParseCase {
 const float kHalf = std::sqrt(0.5f);
 
 const ParseCase kCases[] = {
-    {"Empty", Format::Nfix, "", {}, "", {}},
+    {"Empty", Format::Nfix, "", {}, "wall: no stain read: the file is empty\n", {}},
+    {"Binary", Format::Nfi, std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), {},
+     "wall:1: stain line skipped: expected 7 numbers\n"
+     "wall: no stain read: the file holds bytes that no text has (is it a stain file?)\n",
+     {}},
+    {"OnlyComments", Format::Nfix, "# flat\n# x y z\n", {}, "wall: no stain read: no line of the file is a stain line\n", {}},
     {"NfiStain", Format::Nfi, "5 90 0 1.57079633 0.5 -0.25 1.5\n", {1}, "",
      [](const StainFile& f) {
          const StainRecord& s = f.stains[0];
@@ -75,14 +80,24 @@ const ParseCase kCases[] = {
      }},
     {"ShortAndNonFiniteLines", Format::Nfix, "\n0.1 4 45\n0.1 nan 45 0 0 0 0 1\n0.1 4 45 0 0 0 0 1e39\n", {},
      "wall:1: stain line skipped: expected 8 numbers\nwall:2: stain line skipped: expected 8 numbers\n"
-     "wall:3: stain line skipped: numbers must be finite\nwall:4: stain line skipped: numbers must be finite\n",
+     "wall:3: stain line skipped: numbers must be finite\nwall:4: stain line skipped: numbers must be finite\n"
+     "wall: no stain read: no line of the file is a stain line\n",
      {}},
     {"SizeThatNoDropMakes", Format::Nfix, "0 4 45 0 0 0 0 1\n0.1 -4 45 0 0 0 0 1\n0.1 4 45 0 0 0 0 1\n", {3},
      "wall:1: stain line skipped: width and volume must be positive\n"
      "wall:2: stain line skipped: width and volume must be positive\n",
      {}},
     {"LongLineKeepsItsNumber", Format::Nfi, "5 0 0 0 0 0 1\n" + std::string(1500, 'x') + "\n5 0 0 0 0 0 1\n",
-     {1, 3}, "wall:2: stain line skipped: expected 7 numbers\nwall:2: stain line skipped: expected 7 numbers\n", {}},
+     {1, 3},
+     "wall:2: line longer than 999 characters: characters 1000-1500 are read as a line of their own\n"
+     "wall:2: stain line skipped: expected 7 numbers\nwall:2: stain line skipped: expected 7 numbers\n",
+     {}},
+    // The tail of a long comment is read as a line of its own, as the format
+    // reads every long line, and here makes a stain: the note says where.
+    {"LongCommentsTailIsAStain", Format::Nfix,
+     "# " + std::string(997, 'c') + "0.5 4 60 0 0 0 0.5 9\n0.5 4 60 0 0 0 0.3 1\n", {1, 2},
+     "wall:1: line longer than 999 characters: characters 1000-1019 are read as a line of their own\n",
+     [](const StainFile& f) { EXPECT_EQ(f.stains[0].position.z(), 9.0f); }},
     {"DxfPolyline", Format::Dxf, "TEXT\n  1\nA\n" + testsupport::dxfPolyline({0, 0, 3}, {0, 0, 1}), {28}, "",
      [](const StainFile& f) {
          const StainRecord& s = f.stains[0];
@@ -100,8 +115,10 @@ const ParseCase kCases[] = {
      "POLYLINE\n  0\nVERTEX\n 10\n1\n  0\nVERTEX\n 10\n2\n  0\nVERTEX\n 10\n3\n  0\nSEQEND\n", {15},
      "too many Vertices\n", [](const StainFile& f) { EXPECT_EQ(f.stains[0].vertices[1].x(), 2.0f); }},
     {"DxfNonFiniteVertex", Format::Dxf, testsupport::dxfPolyline({0, 0, INFINITY}, {0, 0, 1}), {},
-     "wall:25: polyline skipped: coordinates must be finite\n", {}},
-    {"DxfOpenPolyline", Format::Dxf, "POLYLINE\n  0\nVERTEX\n 10\n1\n", {}, "", {}},
+     "wall:25: polyline skipped: coordinates must be finite\nwall: no stain read: no selected polyline closed by SEQEND\n",
+     {}},
+    {"DxfOpenPolyline", Format::Dxf, "POLYLINE\n  0\nVERTEX\n 10\n1\n", {},
+     "wall: no stain read: no selected polyline closed by SEQEND\n", {}},
 };
 
 void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
