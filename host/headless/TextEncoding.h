@@ -10,10 +10,8 @@
 
 namespace headless {
 
-// `bytes` as valid UTF-8: well-formed sequences kept as they are (overlong
-// forms, surrogates and code points above U+10FFFF are not well-formed), each
-// other byte written as the four characters "\xHH" (upper-case hex). Valid
-// UTF-8 comes back unchanged.
+// `bytes` as valid UTF-8, each stray byte as "\xHH" (stain::validUtf8 of
+// io/ShownText.h).
 std::string validUtf8(std::string_view bytes);
 
 // Every string of `document`, keys included, made validUtf8, so that

@@ -129,8 +129,8 @@ struct BadRow {
 
 // Each row alone below the header: it is skipped, with this reason.
 const BadRow kBadRows[] = {
-    {"1,wall,,1,0.001,0.002,10,,", "missing number in column 'x'"},
-    {"1,wall,0.5,1,0.001", "missing number in column 'length'"},
+    {"1,wall,,1,0.001,0.002,10,,", "empty cell in column 'x'"},
+    {"1,wall,0.5,1,0.001", "no cell for 'length' (column 6): the row has 5 cells, the header 9"},
     {"1,wall,0.5,one,0.001,0.002,10,,", "'one' in column 'y' is not a number"},
     {"1,wall,0.5,1,0.001,0.002,nan,,", "'nan' in column 'gamma' is not a number"},
     {"1,wall,0.5,1,0.001,0.002,1e999,,", "'1e999' in column 'gamma' is not a number"},

@@ -98,8 +98,92 @@ TEST_F(StainimportCommand, ReportsEachBadRowAndKeepsTheGoodOnes)
                          "0.2,,0.002,0.004,30\n");
     const CommandResult result = stainimport("t.csv case.gorixdxf");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "t.csv:3: 'width' is greater than 'length'\nt.csv:5: missing number in column 'y'\n");
-    EXPECT_EQ(result.out, "case.gorixdxf: 1 stains from t.csv, 2 rows skipped\n");
+    EXPECT_EQ(result.err, "t.csv:3: 'width' is greater than 'length'\nt.csv:5: empty cell in column 'y'\n");
+    EXPECT_EQ(result.out, "case.gorixdxf: 1 stain from t.csv, 2 rows skipped\n") << "one stain, in the singular";
+}
+
+// Tables that cannot be read say why, with exit 1 and nothing written.
+TEST_F(StainimportCommand, TablesThatAreNoTableSayWhatTheyAre)
+{
+    writeInWork("empty.csv", "");
+    writeInWork("utf16.csv", std::string("\xFF\xFEx\0,\0y\0", 8));
+    std::filesystem::create_directories(work() + "/folder.csv");
+    const std::pair<const char*, const char*> cases[] = {
+        {"empty.csv", "stainimport: empty.csv: the table is empty\n"},
+        {"utf16.csv", "stainimport: utf16.csv: the table is UTF-16 text: save it as UTF-8 (or plain ASCII) and import "
+                      "it again\n"},
+        {"folder.csv", "stainimport: folder.csv is a directory, not a table\n"},
+        {"/dev/zero", "stainimport: /dev/zero:1: a line longer than 1048576 bytes: not a table of stains\n"},
+    };
+    for (const auto& [table, message] : cases) {
+        const CommandResult result = stainimport(std::string(table) + " case.gorixdxf");
+        EXPECT_EQ(result.exitCode, 1) << table;
+        EXPECT_EQ(result.err, message);
+    }
+    EXPECT_EQ(entriesOf(work()), (std::vector<std::string>{"empty.csv", "folder.csv", "utf16.csv"}));
+}
+
+// Rows a user gets wrong: each message names the cell and the problem, quotes
+// a short, escaped excerpt, and says what to do where it can.
+TEST_F(StainimportCommand, BadCellsAreNamedEscapedAndShort)
+{
+    writeInWork("t.csv", "x,y,width,length,gamma,id\n"
+                         "0.2,1.4,0.002,0.004\n"
+                         "0.2,1.4,0.002,0.004,30,a,extra,more\n"
+                         "0.2,1.4,0.002,0.004,30,b,extra\n"
+                         "0.2,\x1B[2J,0.002,0.004,30\n"
+                         "\"0,2\",1.4,0.002,0.004,30\n"
+                         "0.2,1e300,0.002,0.004,30\n"
+                         "0.2,3.5e38,0.002,0.004,30\n"
+                         "1e-320,1.4,0.002,0.004,30,\"quoted, with the separator\"\n"
+                         "0.2," + std::string(500, '9') + "x,0.002,0.004,30\n");
+    const CommandResult result = stainimport("t.csv case.gorixdxf");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "t.csv:3: the row has 8 cells, the header 6: cells beyond the header are not read (said once, for the "
+              "first such row)\n"
+              "t.csv:2: no cell for 'gamma' (column 5): the row has 4 cells, the header 6\n"
+              "t.csv:5: '\\x1B[2J' in column 'y' is not a number\n"
+              "t.csv:6: '0,2' in column 'x' is not a number (decimal commas? give --decimal-comma)\n"
+              "t.csv:7: 'y' 1e+300 is beyond the range a stain file holds (3.40282e+38 at most)\n"
+              "t.csv:8: 'y' 3.5e+38 is beyond the range a stain file holds (3.40282e+38 at most)\n"
+              "t.csv:10: '" + std::string(40, '9') + "...' in column 'y' is not a number\n");
+    EXPECT_EQ(result.out, "case.gorixdxf: 3 stains from t.csv, 6 rows skipped\n");
+}
+
+TEST_F(StainimportCommand, DecimalCommasAreReadWhenAsked)
+{
+    writeInWork("t.csv", "x;y;width;length;gamma\n0,2;1,4;0,002;0,004;30\n");
+    EXPECT_EQ(stainimport("t.csv case.gorixdxf").exitCode, 1);
+    const CommandResult result = stainimport("--decimal-comma t.csv case.gorixdxf");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "case.gorixdxf: 1 stain from t.csv, 0 rows skipped\n");
+
+    writeInWork("c.csv", "x,y,width,length,gamma\n0,2,1,4,0,002,0,004,30\n");
+    const CommandResult commas = stainimport("--decimal-comma c.csv case.gorixdxf");
+    EXPECT_EQ(commas.exitCode, 1);
+    EXPECT_EQ(commas.err, "c.csv:1: --decimal-comma needs a table whose fields are separated by tabs or semicolons, "
+                          "not commas\n");
+}
+
+TEST_F(StainimportCommand, AColumnNamedTwiceIsNotGuessedAt)
+{
+    writeInWork("t.csv", "x,y,width,length,gamma,X\n0.2,1.4,0.002,0.004,30,9\n");
+    const CommandResult result = stainimport("t.csv case.gorixdxf");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "t.csv:1: column 'X' is named twice (columns 1 and 6): which one to read is not clear\n");
+}
+
+TEST_F(StainimportCommand, SurfacesThatAreNotUnitFramesAreReportedOrRefused)
+{
+    writeInWork("t.csv", kGoodTable);
+    const CommandResult scaled = stainimport("--surface w:0,0,0:0,2,0:0,0,1 t.csv case.gorixdxf");
+    EXPECT_EQ(scaled.exitCode, 0) << scaled.err;
+    EXPECT_EQ(scaled.err, "stainimport: surface w: RIGHT (0,2,0) and UP (0,0,1) should be unit vectors; taken as "
+                          "(0,1,0) and (0,0,1): the table's x and y stay metres along them\n");
+    const CommandResult down = stainimport("--surface f:0,0,0:0,1,0:1,0,0 t.csv case.gorixdxf");
+    EXPECT_EQ(down.exitCode, 2);
+    EXPECT_NE(down.err.find("surface f: RIGHT x UP points down, into the floor"), std::string::npos) << down.err;
 }
 
 TEST_F(StainimportCommand, ATableWithoutAUsableRowWritesNothingAndLeavesAnOldFileAlone)
@@ -134,7 +218,7 @@ TEST_F(StainimportCommand, AnOutputThatCannotBeWrittenFailsWithoutTouchingIt)
 
     const CommandResult noTable = stainimport("none.csv case.gorixdxf");
     EXPECT_EQ(noTable.exitCode, 1);
-    EXPECT_EQ(noTable.err, "stainimport: cannot read none.csv\n");
+    EXPECT_EQ(noTable.err, "stainimport: cannot read none.csv: No such file or directory\n");
 }
 
 TEST_F(StainimportCommand, OptionsThatDoNotFitAreUsageErrors)

@@ -80,7 +80,8 @@ TEST(SurfaceFrame, BadSurfacesAreRefusedWithTheReason)
         {"wall:0,0,0:0,0,0:0,0,1", "surface wall: RIGHT and UP must be perpendicular vectors of length above 0"},
         {"wall:0,0,0:0,1,0.1:0,0,1", "surface wall: RIGHT and UP must be perpendicular vectors of length above 0"},
         {"ceiling:0,0,3:0,1,0:1,0,0",
-         "surface ceiling: must be a wall (RIGHT x UP horizontal) or a floor (RIGHT x UP pointing up)"},
+         "surface ceiling: RIGHT x UP points down, into the floor: a floor's frame faces up into the room, as "
+         "floor:0,0,0:1,0,0:0,1,0 (swap RIGHT and UP, or turn one of them)"},
         {"slope:0,0,0:0,1,0:1,0,1",
          "surface slope: must be a wall (RIGHT x UP horizontal) or a floor (RIGHT x UP pointing up)"},
     };

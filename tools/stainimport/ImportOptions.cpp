@@ -21,10 +21,13 @@ bool parsePositive(const std::string& text, double& value)
     return stainsim::parseNumber(text, value) && value > 0.0;
 }
 
-bool addSurface(const std::string& text, std::vector<stainsim::SurfaceFrame>& surfaces, std::string& error)
+bool addSurface(const std::string& text, std::vector<stainsim::SurfaceFrame>& surfaces, std::vector<std::string>& notes,
+                std::string& error)
 {
     stainsim::SurfaceFrame frame;
-    if (!stainsim::parseSurfaceFrame(text, frame, error)) return false;
+    std::string note;
+    if (!stainsim::parseSurfaceFrame(text, frame, error, &note)) return false;
+    if (!note.empty()) notes.push_back(note);
     for (const stainsim::SurfaceFrame& known : surfaces) {
         if (known.name != frame.name) continue;
         error = "surface " + frame.name + " is given twice";
@@ -50,7 +53,9 @@ bool parseImportOptions(int argc, const char* const* argv, ImportOptions& option
         if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument == "--surface") {
-            if (!takeValue() || !addSurface(value, options.surfaces, error)) return false;
+            if (!takeValue() || !addSurface(value, options.surfaces, options.notes, error)) return false;
+        } else if (argument == "--decimal-comma") {
+            options.decimalComma = true;
         } else if (argument == "--directionality") {
             if (!takeValue()) return false;
             if (value == "travel") options.directionality = Directionality::Travel;
@@ -85,7 +90,7 @@ bool parseImportOptions(int argc, const char* const* argv, ImportOptions& option
         error = "an NFI file records impact speeds: give --speed M_PER_S";
         return false;
     }
-    if (options.surfaces.empty()) return addSurface(defaultSurface(), options.surfaces, error);
+    if (options.surfaces.empty()) return addSurface(defaultSurface(), options.surfaces, options.notes, error);
     return true;
 }
 
@@ -93,7 +98,8 @@ const char* stainimportUsage()
 {
     return "usage: stainimport [--surface NAME:ORIGIN:RIGHT:UP]... [--scale PX_PER_M]\n"
            "                   [--directionality travel|axis] [--speed M_PER_S]\n"
-           "                   [--drop-volume MICROLITRES] TABLE.csv OUT.nfix|OUT.nfi|OUT.gorixdxf\n"
+           "                   [--drop-volume MICROLITRES] [--decimal-comma]\n"
+           "                   TABLE.csv OUT.nfix|OUT.nfi|OUT.gorixdxf\n"
            "Turns a table of stains measured on the walls and floors of a room into a\n"
            "stain file that the plug-in opens (the format by the ending of OUT).\n"
            "\n"
@@ -128,11 +134,15 @@ const char* stainimportUsage()
            "                   for .nfi)\n"
            "  --drop-volume MICROLITRES\n"
            "                   the drop volume of rows without a volume (.nfix needs one)\n"
+           "  --decimal-comma  the table writes its numbers with a decimal comma (0,5); its\n"
+           "                   fields are then separated by tabs or semicolons\n"
            "  --help           print this text\n"
            "\n"
            "A .gorixdxf file holds lead lines without speeds (the plug-in's speed slider and\n"
            "\"minError\" give them); .nfix holds the widths, the plug-in solves the speeds.\n"
-           "Rows that cannot be used are skipped with TABLE:LINE: reason on standard error.\n"
+           "Rows that cannot be used are skipped with TABLE:LINE: reason on standard error\n"
+           "(cells quoted as short excerpts, control bytes as \\xHH). A table that is a\n"
+           "directory, empty, UTF-16 text or has a line longer than 1 MiB is not read.\n"
            "The stain file is written to a temporary file beside OUT and renamed at the end.\n"
            "Exit status: 0; 1 when the table cannot be read, has no usable row or OUT cannot\n"
            "be written; 2 for a usage error.\n";

@@ -26,6 +26,8 @@ struct ImportOptions {
     std::string tablePath;
     std::string outputPath;
     OutputFormat format = OutputFormat::Dxf;      // by the output's ending
+    bool decimalComma = false;                    // --decimal-comma: the table's numbers are written "0,5"
+    std::vector<std::string> notes;               // what the options were taken as (a surface vector normalised)
     bool help = false;
 };
 

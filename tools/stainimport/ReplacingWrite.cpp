@@ -1,11 +1,15 @@
 #include "tools/stainimport/ReplacingWrite.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 
 namespace stainimport {
 namespace {
@@ -28,6 +32,47 @@ std::string createTemporaryBeside(const std::string& path)
     return "";
 }
 
+// The signals a user sends to stop a run (Ctrl-C, Ctrl-\\, kill, a closed
+// terminal).
+constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// The temporary file of the write in progress, for the signal handler; null
+// between writes.
+char* volatile gTemporary = nullptr;
+
+// Removes the temporary file, then ends the process as the signal would have.
+void removeTemporaryAndStop(int signal)
+{
+    if (char* temporary = gTemporary) ::unlink(temporary);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// While it lives, a stop signal removes `temporary` before the process ends.
+class RemovedOnStop {
+public:
+    explicit RemovedOnStop(const std::string& temporary)
+    {
+        gTemporary = ::strdup(temporary.c_str());
+        struct sigaction action {};
+        action.sa_handler = removeTemporaryAndStop;
+        sigemptyset(&action.sa_mask);
+        for (size_t k = 0; k < std::size(kStopSignals); ++k) ::sigaction(kStopSignals[k], &action, &previous_[k]);
+    }
+    ~RemovedOnStop()
+    {
+        for (size_t k = 0; k < std::size(kStopSignals); ++k) ::sigaction(kStopSignals[k], &previous_[k], nullptr);
+        char* temporary = gTemporary;
+        gTemporary = nullptr;
+        std::free(temporary);
+    }
+    RemovedOnStop(const RemovedOnStop&) = delete;
+    RemovedOnStop& operator=(const RemovedOnStop&) = delete;
+
+private:
+    struct sigaction previous_[std::size(kStopSignals)] {};
+};
+
 bool isReplaceable(const std::string& path)
 {
     std::error_code error;
@@ -43,6 +88,7 @@ bool writeReplacing(const std::string& path, const std::function<bool(const std:
     if (path.empty() || !isReplaceable(path)) return false;
     const std::string temporary = createTemporaryBeside(path);
     if (temporary.empty()) return false;
+    const RemovedOnStop removedOnStop(temporary);
     if (write(temporary) && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
     std::remove(temporary.c_str());
     return false;

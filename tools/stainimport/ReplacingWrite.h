@@ -13,6 +13,8 @@ namespace stainimport {
 // to `path`, replacing a regular file of that name. False, and nothing left
 // behind, when `path` names something other than a regular file, the
 // temporary file cannot be made, `write` returns false or the rename fails.
+// A stop signal (SIGINT, SIGQUIT, SIGTERM, SIGHUP) during the write removes
+// the temporary file before the process ends as the signal has it.
 bool writeReplacing(const std::string& path, const std::function<bool(const std::string&)>& write);
 
 } // namespace stainimport

@@ -7,22 +7,105 @@
 #include "tools/stainsim/StainFileWriter.h"
 #include "tools/stainsim/StainTableColumns.h"
 
+#include "io/ShownText.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace stainimport {
 namespace {
 
 constexpr double kDxfLeadLength = 0.1; // m, first polyline vertex back along the flight
+constexpr size_t kMaxTableLineBytes = 1 << 20; // a line of a table, at most (1 MiB)
+constexpr size_t kReadChunkBytes = 1 << 16;
 
-bool readWholeFile(const std::string& path, std::string& text)
+std::string shownPath(const std::string& path) { return stain::quotedExcerpt(path, 200); }
+
+// "1 stain", "2 stains".
+std::string counted(size_t count, const char* noun)
 {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// Whether the text starts as UTF-16 does: a byte-order mark, or a zero byte
+// beside each of the first characters.
+bool looksLikeUtf16(const std::string& text)
+{
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) return true;
+    return text.size() >= 4 && (text[1] == '\0' && text[3] == '\0' || text[0] == '\0' && text[2] == '\0');
+}
+
+// Reads the table at `path` into `text`; false with `problem` saying why
+// there is no table to read: a directory, a file that cannot be read, an
+// empty file, UTF-16 text, or a line longer than kMaxTableLineBytes (such as
+// /dev/zero gives), which no table of stains has.
+bool readTable(const std::string& path, std::string& text, std::string& problem)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        problem = shownPath(path) + " is a directory, not a table";
+        return false;
+    }
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
-    return !file.bad();
+    if (!file) {
+        problem = "cannot read " + shownPath(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    size_t lineBytes = 0;
+    int line = 1;
+    char chunk[kReadChunkBytes];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        const size_t count = static_cast<size_t>(file.gcount());
+        for (size_t k = 0; k < count; ++k) {
+            if (chunk[k] == '\n') {
+                lineBytes = 0;
+                ++line;
+            } else if (++lineBytes > kMaxTableLineBytes) {
+                problem = shownPath(path) + ":" + std::to_string(line) + ": a line longer than " +
+                          std::to_string(kMaxTableLineBytes) + " bytes: not a table of stains";
+                return false;
+            }
+        }
+        text.append(chunk, count);
+    }
+    if (file.bad()) {
+        problem = "cannot read " + shownPath(path);
+        return false;
+    }
+    if (text.empty()) {
+        problem = shownPath(path) + ": the table is empty";
+        return false;
+    }
+    if (looksLikeUtf16(text)) {
+        problem = shownPath(path) + ": the table is UTF-16 text: save it as UTF-8 (or plain ASCII) and import it again";
+        return false;
+    }
+    return true;
+}
+
+// Leaves out the stains whose place in the room lies beyond single
+// precision's range (a huge origin, or x and y that add up past it), each with
+// a message with its line.
+void dropStainsBeyondRange(const ImportOptions& options, StainTable& table)
+{
+    std::vector<MeasuredStain> kept;
+    for (const MeasuredStain& stain : table.stains) {
+        const osg::Vec3d room =
+            stainsim::pointOnSurface(options.surfaces[static_cast<size_t>(stain.surface)], stain.x, stain.y);
+        if (std::fabs(room.x()) <= FLT_MAX && std::fabs(room.y()) <= FLT_MAX && std::fabs(room.z()) <= FLT_MAX) {
+            kept.push_back(stain);
+            continue;
+        }
+        table.messages.push_back(shownPath(options.tablePath) + ":" + std::to_string(stain.line) +
+                                 ": the stain's place in the room is beyond the range a stain file holds");
+    }
+    table.stains = std::move(kept);
 }
 
 // Why the options do not fit a table of this kind, or "".
@@ -46,6 +129,7 @@ TableSettings settingsOf(const ImportOptions& options)
     settings.unitsPerMetre = options.unitsPerMetre;
     settings.volumeNeeded = options.format == OutputFormat::Nfix;
     settings.dropVolumeMicrolitres = options.dropVolumeMicrolitres;
+    settings.decimalComma = options.decimalComma;
     return settings;
 }
 
@@ -63,9 +147,9 @@ void reportDirections(const ImportOptions& options, const std::vector<SurfaceDir
         const std::string& name = options.surfaces[static_cast<size_t>(surface.surface)].name;
         if (!surface.convergence.found) {
             std::fprintf(err,
-                         "stainimport: %s: the axes of its %d stains have no area of convergence (fewer than two, or "
+                         "stainimport: %s: the axes of its %s have no area of convergence (fewer than two, or "
                          "parallel): their directions are kept as the table gives them\n",
-                         name.c_str(), surface.stainCount);
+                         name.c_str(), counted(static_cast<size_t>(surface.stainCount), "stain").c_str());
             continue;
         }
         const osg::Vec2d& at = surface.convergence.point;
@@ -73,9 +157,10 @@ void reportDirections(const ImportOptions& options, const std::vector<SurfaceDir
             stainsim::pointOnSurface(options.surfaces[static_cast<size_t>(surface.surface)], at.x(), at.y());
         std::fprintf(out,
                      "%s: area of convergence at (%.3f, %.3f) m on the surface, (%.3f, %.3f, %.3f) m in the room; "
-                     "%d stains, %zu close choices\n",
-                     name.c_str(), at.x(), at.y(), room.x(), room.y(), room.z(), surface.stainCount,
-                     surface.closeChoices.size());
+                     "%s, %s\n",
+                     name.c_str(), at.x(), at.y(), room.x(), room.y(), room.z(),
+                     counted(static_cast<size_t>(surface.stainCount), "stain").c_str(),
+                     counted(surface.closeChoices.size(), "close choice").c_str());
         for (size_t index : surface.closeChoices)
             std::fprintf(out, "  close choice: %s travels at gamma=%.1f degrees\n",
                          rowName(options.tablePath, stains[index]).c_str(), stains[index].gammaDegrees);
@@ -104,9 +189,11 @@ bool isAxisMode(Directionality directionality, TableKind kind)
 
 int runStainImport(const ImportOptions& options, std::FILE* out, std::FILE* err)
 {
+    for (const std::string& note : options.notes) std::fprintf(err, "stainimport: %s\n", note.c_str());
     std::string text;
-    if (!readWholeFile(options.tablePath, text)) {
-        std::fprintf(err, "stainimport: cannot read %s\n", options.tablePath.c_str());
+    std::string unread;
+    if (!readTable(options.tablePath, text, unread)) {
+        std::fprintf(err, "stainimport: %s\n", unread.c_str());
         return kExitFailed;
     }
     const TableKind kind = tableKindOf(text);
@@ -116,14 +203,16 @@ int runStainImport(const ImportOptions& options, std::FILE* out, std::FILE* err)
         return kExitUsage;
     }
     StainTable table = readStainTable(text, options.tablePath, settingsOf(options));
+    dropStainsBeyondRange(options, table);
+    for (const std::string& note : table.notes) std::fprintf(err, "%s\n", note.c_str());
     for (const std::string& message : table.messages) std::fprintf(err, "%s\n", message.c_str());
     if (!table.error.empty()) {
         std::fprintf(err, "%s\n", table.error.c_str());
         return kExitFailed;
     }
     if (table.stains.empty()) {
-        std::fprintf(err, "stainimport: %s: no usable row, %s not written\n", options.tablePath.c_str(),
-                     options.outputPath.c_str());
+        std::fprintf(err, "stainimport: %s: no usable row, %s not written\n", shownPath(options.tablePath).c_str(),
+                     shownPath(options.outputPath).c_str());
         return kExitFailed;
     }
     if (isAxisMode(options.directionality, kind)) {
@@ -132,11 +221,12 @@ int runStainImport(const ImportOptions& options, std::FILE* out, std::FILE* err)
     }
     const std::vector<stainsim::Stain> records = stainRecordsOf(table.stains, options.surfaces, options.speed);
     if (!writeStainFile(options, records)) {
-        std::fprintf(err, "stainimport: cannot write %s\n", options.outputPath.c_str());
+        std::fprintf(err, "stainimport: cannot write %s\n", shownPath(options.outputPath).c_str());
         return kExitFailed;
     }
-    std::fprintf(out, "%s: %zu stains from %s, %zu rows skipped\n", options.outputPath.c_str(), records.size(),
-                 options.tablePath.c_str(), table.messages.size());
+    std::fprintf(out, "%s: %s from %s, %s skipped\n", shownPath(options.outputPath).c_str(),
+                 counted(records.size(), "stain").c_str(), shownPath(options.tablePath).c_str(),
+                 counted(table.messages.size(), "row").c_str());
     return 0;
 }
 

@@ -1,12 +1,14 @@
 #include "tools/stainimport/StainTable.h"
-#include "tools/stainsim/CommandText.h"
 
+#include "io/ShownText.h"
+#include "tools/stainsim/CommandText.h"
 #include "tools/stainsim/StainTableColumns.h"
 
 #include <osg/Math>
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -20,6 +22,7 @@ namespace c = stainsim::columns;
 constexpr double kMaxGammaDegrees = 360.0;
 constexpr double kMaxImageJAngleDegrees = 180.0;
 constexpr double kMaxAlphaDegrees = 90.0;
+constexpr size_t kShownNameCharacters = 200; // of the table's name in a message
 
 double degrees(double radians) { return radians * 180.0 / osg::PI; }
 
@@ -51,17 +54,25 @@ std::string fieldText(const std::string& raw)
     return unquoted;
 }
 
+// The fields of a line, split at every separator outside double quotes, so
+// that a quoted cell may hold the separator ("a,b" is one cell).
 std::vector<std::string> splitFields(const std::string& line, char separator)
 {
     std::vector<std::string> fields;
     size_t start = 0;
-    for (size_t at = line.find(separator); at != std::string::npos; at = line.find(separator, start)) {
+    bool quoted = false;
+    for (size_t at = 0; at < line.size(); ++at) {
+        if (line[at] == '"') quoted = !quoted;
+        if (quoted || line[at] != separator) continue;
         fields.push_back(fieldText(line.substr(start, at - start)));
         start = at + 1;
     }
     fields.push_back(fieldText(line.substr(start)));
     return fields;
 }
+
+// A cell, a name or a header as a message quotes it.
+std::string quoted(const std::string& text) { return "'" + stain::quotedExcerpt(text) + "'"; }
 
 char separatorOf(const std::string& header)
 {
@@ -114,6 +125,38 @@ struct Columns {
     Column x, y, width, length, gamma, alpha, surface, id, volume;
 };
 
+// A column of interest named more than once: the name and the two 1-based
+// positions; empty name when there is none.
+struct Duplicate {
+    std::string name;
+    size_t first = 0;
+    size_t second = 0;
+};
+
+Duplicate duplicateColumn(const std::vector<std::string>& header, TableKind kind)
+{
+    const bool imageJ = kind == TableKind::ImageJ;
+    const char* const names[] = {c::kX,
+                                 c::kY,
+                                 imageJ ? c::kImageJMinor : c::kWidth,
+                                 imageJ ? c::kImageJMajor : c::kLength,
+                                 imageJ ? c::kImageJAngle : c::kGamma,
+                                 c::kAlpha,
+                                 c::kSurface,
+                                 c::kId,
+                                 c::kVolume};
+    for (const char* name : names) {
+        const std::string wanted = lowerCase(name);
+        size_t first = 0;
+        for (size_t k = 0; k < header.size(); ++k) {
+            if (lowerCase(header[k]) != wanted) continue;
+            if (first > 0) return {header[k], first, k + 1};
+            first = k + 1;
+        }
+    }
+    return {};
+}
+
 Column findColumn(const std::vector<std::string>& header, const char* name)
 {
     const std::string wanted = lowerCase(name);
@@ -159,19 +202,37 @@ std::string numberText(double value)
     return text;
 }
 
+// A number as a stain table writes it; with `decimalComma`, a comma stands
+// for the decimal point.
+bool parseCell(std::string cell, bool decimalComma, double& value)
+{
+    if (decimalComma) std::replace(cell.begin(), cell.end(), ',', '.');
+    return stainsim::parseNumber(cell, value);
+}
+
 // Reads the numbers of one row; each reading fails with the reason of its row.
 class RowReader {
 public:
-    explicit RowReader(const std::vector<std::string>& fields) : fields_(fields) {}
+    RowReader(const std::vector<std::string>& fields, size_t headerCells, bool decimalComma)
+        : fields_(fields), headerCells_(headerCells), decimalComma_(decimalComma)
+    {
+    }
 
     // The column's number; empty with `reason` set when it is missing or unreadable.
     std::optional<double> number(const Column& column)
     {
         const std::string cell = cellOf(fields_, column);
         double value = 0.0;
-        if (stainsim::parseNumber(cell, value)) return value;
-        reason = cell.empty() ? "missing number in column '" + column.name + "'"
-                              : "'" + cell + "' in column '" + column.name + "' is not a number";
+        if (parseCell(cell, decimalComma_, value)) return value;
+        if (column.index >= static_cast<int>(fields_.size())) {
+            reason = "no cell for '" + column.name + "' (column " + std::to_string(column.index + 1) + "): the row has " +
+                     cellCount(fields_.size()) + ", the header " + std::to_string(headerCells_);
+        } else if (cell.empty()) {
+            reason = "empty cell in column '" + column.name + "'";
+        } else {
+            reason = quoted(cell) + " in column '" + column.name + "' is not a number";
+            if (!decimalComma_ && parseCell(cell, true, value)) reason += " (decimal commas? give --decimal-comma)";
+        }
         return std::nullopt;
     }
     // An optional column's number: `fallback` when the cell is empty or absent.
@@ -185,7 +246,11 @@ public:
     std::string reason;
 
 private:
+    static std::string cellCount(size_t count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
+
     const std::vector<std::string>& fields_;
+    size_t headerCells_;
+    bool decimalComma_;
 };
 
 // The surface a row names; -1 with `reason` when the name is unknown.
@@ -194,7 +259,7 @@ int surfaceIndex(const std::string& name, const std::vector<std::string>& names,
     if (name.empty()) return 0;
     for (size_t k = 0; k < names.size(); ++k)
         if (names[k] == name) return static_cast<int>(k);
-    reason = "unknown surface '" + name + "'";
+    reason = "unknown surface " + quoted(name);
     return -1;
 }
 
@@ -240,9 +305,22 @@ std::optional<RowNumbers> readRowNumbers(RowReader& row, const Columns& columns,
     return numbers;
 }
 
+// A length the stain files can hold: within single precision's range.
+std::string floatRangeProblem(const Column& column, double value)
+{
+    if (std::fabs(value) <= FLT_MAX) return "";
+    return "'" + column.name + "' " + numberText(value) + " is beyond the range a stain file holds (" +
+           numberText(FLT_MAX) + " at most)";
+}
+
 // Why a row's numbers are no measurement of a stain, or "" when they are.
 std::string measurementProblem(const RowNumbers& n, const Columns& columns, TableKind kind, bool volumeNeeded)
 {
+    for (const auto& [column, value] : {std::pair{&columns.x, n.x}, std::pair{&columns.y, n.y},
+                                        std::pair{&columns.width, n.width}, std::pair{&columns.length, n.length}}) {
+        const std::string problem = floatRangeProblem(*column, value);
+        if (!problem.empty()) return problem;
+    }
     if (!(n.width > 0.0)) return "'" + columns.width.name + "' must be above 0";
     if (n.width > n.length) return "'" + columns.width.name + "' is greater than '" + columns.length.name + "'";
     std::string problem = n.givenAlpha ? rangeProblem(columns.alpha, n.alpha, 0.0, kMaxAlphaDegrees, true) : "";
@@ -258,10 +336,11 @@ std::string measurementProblem(const RowNumbers& n, const Columns& columns, Tabl
 }
 
 // One row as a stain in metres, or empty with `reason` saying why it cannot be used.
-std::optional<MeasuredStain> stainOfRow(const std::vector<std::string>& fields, const Columns& columns, TableKind kind,
-                                        const TableSettings& settings, std::string& reason)
+std::optional<MeasuredStain> stainOfRow(const std::vector<std::string>& fields, size_t headerCells,
+                                        const Columns& columns, TableKind kind, const TableSettings& settings,
+                                        std::string& reason)
 {
-    RowReader row(fields);
+    RowReader row(fields, headerCells, settings.decimalComma);
     MeasuredStain stain;
     stain.id = row.text(columns.id);
     stain.surface = surfaceIndex(row.text(columns.surface), settings.surfaceNames, reason);
@@ -289,7 +368,7 @@ std::optional<MeasuredStain> stainOfRow(const std::vector<std::string>& fields, 
 
 std::string located(const std::string& tableName, size_t lineIndex, const std::string& reason)
 {
-    return tableName + ":" + std::to_string(lineIndex + 1) + ": " + reason;
+    return stain::quotedExcerpt(tableName, kShownNameCharacters) + ":" + std::to_string(lineIndex + 1) + ": " + reason;
 }
 
 } // namespace
@@ -322,17 +401,40 @@ StainTable readStainTable(const std::string& text, const std::string& tableName,
         return table;
     }
     const char separator = separatorOf(lines[header]);
-    const Columns columns = findColumns(splitFields(lines[header], separator), table.kind);
+    if (settings.decimalComma && separator == ',') {
+        table.error = located(tableName, header, "--decimal-comma needs a table whose fields are separated by tabs or "
+                                                 "semicolons, not commas");
+        return table;
+    }
+    const std::vector<std::string> headerCells = splitFields(lines[header], separator);
+    const Duplicate duplicate = duplicateColumn(headerCells, table.kind);
+    if (!duplicate.name.empty()) {
+        table.error = located(tableName, header, "column " + quoted(duplicate.name) + " is named twice (columns " +
+                                                     std::to_string(duplicate.first) + " and " +
+                                                     std::to_string(duplicate.second) + "): which one to read is not clear");
+        return table;
+    }
+    const Columns columns = findColumns(headerCells, table.kind);
     if (const Column* missing = missingColumn(columns)) {
         const char* kinds = table.kind == TableKind::ImageJ ? "an ImageJ table has X, Y, Major, Minor, Angle"
                                                             : "a stain table has x, y, width, length, gamma";
         table.error = located(tableName, header, "no column '" + missing->name + "' (" + kinds + ")");
         return table;
     }
+    bool extraCellsNoted = false;
     for (size_t k = header + 1; k < lines.size(); ++k) {
         if (isSkippedLine(lines[k])) continue;
+        const std::vector<std::string> fields = splitFields(lines[k], separator);
+        if (fields.size() > headerCells.size() && !extraCellsNoted) {
+            extraCellsNoted = true;
+            table.notes.push_back(located(tableName, k, "the row has " + std::to_string(fields.size()) +
+                                                            " cells, the header " +
+                                                            std::to_string(headerCells.size()) +
+                                                            ": cells beyond the header are not read (said once, for "
+                                                            "the first such row)"));
+        }
         std::string reason;
-        std::optional<MeasuredStain> stain = stainOfRow(splitFields(lines[k], separator), columns, table.kind, settings, reason);
+        std::optional<MeasuredStain> stain = stainOfRow(fields, headerCells.size(), columns, table.kind, settings, reason);
         if (!stain) {
             table.messages.push_back(located(tableName, k, reason));
             continue;

@@ -36,12 +36,14 @@ struct TableSettings {
     double unitsPerMetre = 0.0;            // ImageJ tables: pixels (or calibrated units) per metre, > 0
     bool volumeNeeded = false;             // every row needs a drop volume (NFIX output)
     double dropVolumeMicrolitres = 0.0;    // > 0: the volume of rows that give none
+    bool decimalComma = false;             // numbers are written with a decimal comma ("0,5")
 };
 
 struct StainTable {
     TableKind kind = TableKind::Stains;
     std::vector<MeasuredStain> stains;  // the usable rows, in table order
     std::vector<std::string> messages;  // "TABLE:LINE: reason", one per skipped row, in table order
+    std::vector<std::string> notes;     // "TABLE:LINE: note" on rows that are still read (extra cells, once)
     std::string error;                  // "TABLE:LINE: reason" when no row can be read at all, else empty
 };
 
@@ -52,13 +54,20 @@ TableKind tableKindOf(const std::string& text);
 // Whether the header has a column of that name (compared without regard to case).
 bool tableHasColumn(const std::string& text, const char* name);
 
-// Reads every row below the header. A row with a missing or unreadable number,
-// a width of 0 or less, a width greater than its length, an angle out of range
-// (alpha (0, 90], gamma [-360, 360], Angle [0, 180]), an unknown surface or a
-// needed volume that is missing or not above 0 is skipped with a message.
-// Empty rows and "#" comments are passed over silently. Fields are separated
-// by tabs when the header holds one, else by commas, else by semicolons;
-// spaces around a field and double quotes around it are not part of it.
+// Reads every row below the header. A row with a missing cell, an empty or
+// unreadable number (a hint when it reads with a decimal comma), a length
+// beyond single precision's range, a width of 0 or less, a width greater than
+// its length, an angle out of range (alpha (0, 90], gamma [-360, 360], Angle
+// [0, 180]), an unknown surface or a needed volume that is missing or not
+// above 0 is skipped with a message; cells quoted in messages are short,
+// escaped excerpts (io/ShownText.h). A row with more cells than the header
+// is read and noted once. Empty rows and "#" comments are passed over
+// silently. Fields are separated by tabs when the header holds one, else by
+// commas, else by semicolons, except inside double quotes; spaces around a
+// field and double quotes around it are not part of it. With
+// `settings.decimalComma` commas in numbers are decimal points (and a table
+// separated by commas is refused). A header that names a column it reads
+// twice gives `error`.
 // ImageJ rows become metres through `settings.unitsPerMetre`, their Y turned
 // upward (y = -Y / scale). A table without a header or without one of its
 // kind's columns gives `error` and no stains.

@@ -1,6 +1,7 @@
 #include "tools/stainsim/CommandText.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,7 +13,10 @@ bool parseNumber(const std::string& text, double& value)
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
+    // strtod also says ERANGE for a number below the normal range (1e-320):
+    // that is a number, read as the nearest double; only an overflow is not.
+    const bool underflow = errno == ERANGE && std::fabs(value) <= DBL_MIN;
+    return (errno == 0 || underflow) && end != text.c_str() && *end == '\0' && std::isfinite(value);
 }
 
 bool endsWith(const std::string& text, const std::string& ending)

@@ -7,7 +7,7 @@ namespace stainsim {
 
 // A finite number that fills the whole text (strtod in the C locale); false
 // for an empty text, trailing characters, "nan", "inf" or a value beyond the
-// double range.
+// double range. A value below it (1e-320) is read as the nearest double.
 bool parseNumber(const std::string& text, double& value);
 
 // Whether `text` ends in `ending`.

@@ -123,8 +123,9 @@ std::vector<SurfaceFrame> patternFrames(const PatternSettings& pattern)
     return frames;
 }
 
-bool parseSurfaceFrame(const std::string& text, SurfaceFrame& frame, std::string& error)
+bool parseSurfaceFrame(const std::string& text, SurfaceFrame& frame, std::string& error, std::string* note)
 {
+    if (note) note->clear();
     const std::vector<std::string> parts = fields(text);
     if (parts.size() != 4 || parts[0].empty()) {
         error = "a surface is NAME:ORIGIN:RIGHT:UP, each point or vector X,Y,Z: '" + text + "'";
@@ -137,10 +138,23 @@ bool parseSurfaceFrame(const std::string& text, SurfaceFrame& frame, std::string
         error = "surface " + parsed.name + ": ORIGIN, RIGHT and UP are three numbers X,Y,Z each: '" + text + "'";
         return false;
     }
-    if (parsed.right.normalize() == 0.0 || parsed.up.normalize() == 0.0 ||
-        std::fabs(parsed.right * parsed.up) > kFrameTolerance) {
+    const osg::Vec3d givenRight = parsed.right;
+    const osg::Vec3d givenUp = parsed.up;
+    const double rightLength = parsed.right.normalize();
+    const double upLength = parsed.up.normalize();
+    if (rightLength == 0.0 || upLength == 0.0 || std::fabs(parsed.right * parsed.up) > kFrameTolerance) {
         error = "surface " + parsed.name + ": RIGHT and UP must be perpendicular vectors of length above 0";
         return false;
+    }
+    if (surfaceNormal(parsed).z() <= -1.0 + kFrameTolerance) {
+        error = "surface " + parsed.name + ": RIGHT x UP points down, into the floor: a floor's frame faces up into " +
+                "the room, as floor:0,0,0:1,0,0:0,1,0 (swap RIGHT and UP, or turn one of them)";
+        return false;
+    }
+    if (note && (std::fabs(rightLength - 1.0) > kFrameTolerance || std::fabs(upLength - 1.0) > kFrameTolerance)) {
+        *note = "surface " + parsed.name + ": RIGHT (" + vectorText(givenRight) + ") and UP (" + vectorText(givenUp) +
+                ") should be unit vectors; taken as (" + vectorText(parsed.right) + ") and (" + vectorText(parsed.up) +
+                "): the table's x and y stay metres along them";
     }
     if (!isWallFrame(parsed) && !isFloorFrame(parsed)) {
         error = "surface " + parsed.name +

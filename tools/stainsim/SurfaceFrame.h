@@ -58,8 +58,11 @@ std::vector<SurfaceFrame> patternFrames(const PatternSettings& pattern);
 
 // Reads "NAME:OX,OY,OZ:RX,RY,RZ:UX,UY,UZ". RIGHT and UP are normalised and
 // must be perpendicular (within 1e-6 after normalising); the surface must be a
-// wall or a floor. False with `error` naming the problem.
-bool parseSurfaceFrame(const std::string& text, SurfaceFrame& frame, std::string& error);
+// wall or a floor (a frame whose RIGHT × UP points down is refused as one).
+// False with `error` naming the problem. When RIGHT or UP was not of unit
+// length, `note` (if given) says which and that it was normalised; else it is
+// left empty.
+bool parseSurfaceFrame(const std::string& text, SurfaceFrame& frame, std::string& error, std::string* note = nullptr);
 // The text parseSurfaceFrame reads, numbers with 9 significant digits.
 std::string formatSurfaceFrame(const SurfaceFrame& frame);
 
