@@ -273,18 +273,18 @@ TEST_F(StainimportCommand, AnImageJTableIsReadAsAxesAndItsConvergencePrinted)
 TEST_F(StainimportCommand, StainsimPrintsTheImportThatReadsItsTablesBack)
 {
     const CommandResult simulated =
-        run("stainsim", "--pattern wall-and-floor --drops 6 --seed 4 --speed 7,12 --table t.csv --imagej-table ij.csv p.nfix");
+        run("stainsim", "--pattern wall-and-floor --drops 6 --seed 4 --speed 7,12 --table 'my table.csv' --imagej-table ij.csv p.nfix");
     ASSERT_EQ(simulated.exitCode, 0) << simulated.err;
     int imports = 0;
     std::istringstream lines(simulated.out);
     for (std::string line; std::getline(lines, line);) {
         const size_t command = line.find("stainimport ");
         if (command == std::string::npos) continue;
-        ASSERT_EQ(line.substr(line.size() - 4), " OUT") << line;
-        const std::string arguments = line.substr(command + 12, line.size() - command - 16) + " --drop-volume 2 back.nfix";
+        // As printed: the shell's words, an output of its own, the drop volume an NFIX file needs.
+        const std::string arguments = line.substr(command + 12);
         const CommandResult imported = stainimport(arguments);
         EXPECT_EQ(imported.exitCode, 0) << arguments << "\n" << imported.err;
-        EXPECT_NE(imported.out.find("back.nfix: 6 stains from"), std::string::npos) << imported.out;
+        EXPECT_NE(imported.out.find(".imported.nfix: 6 stains from"), std::string::npos) << imported.out;
         ++imports;
     }
     EXPECT_EQ(imports, 2) << simulated.out;

@@ -132,7 +132,9 @@ TEST_F(StainsimCommand, UsageErrorsExitWithTwoAndNameTheProblem)
     const Case cases[] = {
         {"", "no output file given"},
         {"a.nfix b.nfix", "more than one output file given"},
-        {"p.txt", "the output file must end in .nfix, .nfi, .gorixdxf or .dxf: 'p.txt'"},
+        {"p.txt", "the output file must end in .nfix, .nfi or .gorixdxf: 'p.txt'"},
+        {"p.dxf", "the plug-in opens DXF stain files that end in .gorixdxf, not .dxf: name it 'p.gorixdxf'"},
+        {"--drops 0 p.nfix", "--drops 0 makes no pattern: give 1 or more drops"},
         {"--bogus p.nfix", "unknown option --bogus"},
         {"--pattern ceiling p.nfix", "unknown pattern 'ceiling' (one-wall, two-walls, wall-and-floor)"},
         {"--drops -1 p.nfix", "'-1' is not a value for --drops"},

@@ -10,7 +10,7 @@ bool formatOf(const std::string& path, OutputFormat& format)
 {
     if (stainsim::endsWith(path, ".nfix")) format = OutputFormat::Nfix;
     else if (stainsim::endsWith(path, ".nfi")) format = OutputFormat::Nfi;
-    else if (stainsim::endsWith(path, ".gorixdxf") || stainsim::endsWith(path, ".dxf")) format = OutputFormat::Dxf;
+    else if (stainsim::endsWith(path, ".gorixdxf")) format = OutputFormat::Dxf;
     else return false;
     return true;
 }

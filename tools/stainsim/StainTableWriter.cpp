@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace stainsim {
@@ -113,6 +114,54 @@ std::string surfaceOptionsFor(const std::vector<SurfaceFrame>& frames)
     std::string text;
     for (const SurfaceFrame& frame : frames) text += (text.empty() ? "" : " ") + ("--surface " + formatSurfaceFrame(frame));
     return text;
+}
+
+double meanDropVolumeMicrolitres(const std::vector<Stain>& stains)
+{
+    if (stains.empty()) return 0.0;
+    double sum = 0.0;
+    for (const Stain& stain : stains) sum += osg::PI / 6.0 * std::pow(stain.diameter, 3.0) * 1e9;
+    return sum / static_cast<double>(stains.size());
+}
+
+std::string importedPathFor(const std::string& tablePath)
+{
+    const std::string csv = ".csv";
+    const bool endsInCsv = tablePath.size() > csv.size() && tablePath.compare(tablePath.size() - csv.size(), csv.size(), csv) == 0;
+    return (endsInCsv ? tablePath.substr(0, tablePath.size() - csv.size()) : tablePath) + ".imported.nfix";
+}
+
+namespace {
+
+// A word as a POSIX shell reads it back: as it is when it holds only
+// characters no shell treats specially, else in single quotes.
+std::string shellWord(const std::string& word)
+{
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                                "0123456789_@%+=:,./-") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+std::string importCommandFor(const std::string& tablePath, const std::vector<SurfaceFrame>& frames,
+                             double pixelsPerMetre, double dropVolumeMicrolitres)
+{
+    char number[64];
+    std::string command = "stainimport";
+    if (pixelsPerMetre > 0.0) {
+        std::snprintf(number, sizeof number, "%.9g", pixelsPerMetre);
+        command += std::string(" --scale ") + number;
+    }
+    for (const SurfaceFrame& frame : frames) command += " --surface " + shellWord(formatSurfaceFrame(frame));
+    if (dropVolumeMicrolitres > 0.0) {
+        std::snprintf(number, sizeof number, "%.3g", dropVolumeMicrolitres);
+        command += std::string(" --drop-volume ") + number;
+    }
+    return command + " " + shellWord(tablePath) + " " + shellWord(importedPathFor(tablePath));
 }
 
 } // namespace stainsim

@@ -47,4 +47,19 @@ bool writeImageJTable(const std::string& path, const std::vector<Stain>& stains,
 // "--surface NAME:ORIGIN:RIGHT:UP" for each frame, in order, separated by spaces.
 std::string surfaceOptionsFor(const std::vector<SurfaceFrame>& frames);
 
+// The mean volume of the stains' drops, microlitres (π/6 D³); 0 for none.
+double meanDropVolumeMicrolitres(const std::vector<Stain>& stains);
+
+// The stain file an import of the table `tablePath` writes: the table's name
+// without ".csv", then ".imported.nfix" (never the simulated stain file).
+std::string importedPathFor(const std::string& tablePath);
+
+// The stainimport command that reads the table back as it stands, to run as
+// printed: "stainimport [--scale S] --surface ... [--drop-volume V] TABLE
+// TABLE.imported.nfix", paths quoted for a POSIX shell where they need it.
+// `pixelsPerMetre` 0 for a stain table (no --scale); `dropVolumeMicrolitres`
+// 0 for a table with a volume column (no --drop-volume).
+std::string importCommandFor(const std::string& tablePath, const std::vector<SurfaceFrame>& frames,
+                             double pixelsPerMetre, double dropVolumeMicrolitres);
+
 } // namespace stainsim

@@ -29,7 +29,7 @@ struct RawOptions {
 
 bool hasStainFileEnding(const std::string& path)
 {
-    return endsWith(path, ".nfix") || endsWith(path, ".nfi") || endsWith(path, ".gorixdxf") || endsWith(path, ".dxf");
+    return endsWith(path, ".nfix") || endsWith(path, ".nfi") || endsWith(path, ".gorixdxf");
 }
 
 // `count` numbers separated by commas.
@@ -136,6 +136,10 @@ bool parseStainsimOptions(int argc, const char* const* argv, StainsimOptions& op
         } else if (argument == "--drops") {
             if (!takeValue()) return false;
             if (!parseCount(value, 0, 1000000, count)) return badValue();
+            if (count == 0) {
+                error = "--drops 0 makes no pattern: give 1 or more drops";
+                return false;
+            }
             raw.drops = static_cast<int>(count);
         } else if (argument == "--seed") {
             if (!takeValue()) return false;
@@ -186,8 +190,13 @@ bool parseStainsimOptions(int argc, const char* const* argv, StainsimOptions& op
         return false;
     }
     options.outputPath = outputs.front();
+    if (endsWith(options.outputPath, ".dxf")) {
+        error = "the plug-in opens DXF stain files that end in .gorixdxf, not .dxf: name it '" +
+                options.outputPath.substr(0, options.outputPath.size() - 4) + ".gorixdxf'";
+        return false;
+    }
     if (!hasStainFileEnding(options.outputPath)) {
-        error = "the output file must end in .nfix, .nfi, .gorixdxf or .dxf: '" + options.outputPath + "'";
+        error = "the output file must end in .nfix, .nfi or .gorixdxf: '" + options.outputPath + "'";
         return false;
     }
     return true;

@@ -16,15 +16,13 @@ constexpr int kExitCannotWrite = 1;
 constexpr int kExitNoStains = 1;
 constexpr int kExitUsage = 2;
 
-bool isDxfPath(const std::string& path)
-{
-    return !stainsim::endsWith(path, ".nfix") && !stainsim::endsWith(path, ".nfi");
-}
+bool isDxfPath(const std::string& path) { return stainsim::endsWith(path, ".gorixdxf"); }
 
 void reportStains(const std::string& path, const stainsim::PatternSettings& pattern, size_t stainCount)
 {
     const osg::Vec3d& s = pattern.source;
-    std::printf("%s: %zu stains from the source (%g, %g, %g)\n", path.c_str(), stainCount, s.x(), s.y(), s.z());
+    std::printf("%s: %zu %s from the source (%g, %g, %g)\n", path.c_str(), stainCount,
+                stainCount == 1 ? "stain" : "stains", s.x(), s.y(), s.z());
     if (stainCount < static_cast<size_t>(pattern.dropCount))
         std::fprintf(stderr, "stainsim: %s: only %zu of %d drops reached a surface\n", path.c_str(), stainCount,
                      pattern.dropCount);
@@ -52,9 +50,10 @@ int writeExamples(const std::string& directory)
             std::fprintf(stderr, "stainsim: cannot write %s\n", path.c_str());
             return kExitCannotWrite;
         }
-        std::printf("%s: %s; stainimport --scale %.9g %s %s OUT\n", path.c_str(), table.description.c_str(),
-                    table.pixelsPerMetre, stainsim::surfaceOptionsFor(stainsim::bundledTableFrames(table)).c_str(),
-                    path.c_str());
+        const double volume = stainsim::meanDropVolumeMicrolitres(stainsim::simulatePattern(table.pattern));
+        std::printf("%s: %s; %s\n", path.c_str(), table.description.c_str(),
+                    stainsim::importCommandFor(path, stainsim::bundledTableFrames(table), table.pixelsPerMetre, volume)
+                        .c_str());
     }
     return 0;
 }
@@ -70,8 +69,7 @@ bool writeTables(const stainsim::StainsimOptions& options, const std::vector<sta
             std::fprintf(stderr, "stainsim: cannot write %s\n", table.c_str());
             return false;
         }
-        std::printf("%s: stain table; stainimport %s %s OUT\n", table.c_str(),
-                    stainsim::surfaceOptionsFor(frames).c_str(), table.c_str());
+        std::printf("%s: stain table; %s\n", table.c_str(), stainsim::importCommandFor(table, frames, 0.0, 0.0).c_str());
     }
     const std::string& imageJ = options.imageJTablePath;
     if (!imageJ.empty()) {
@@ -80,8 +78,11 @@ bool writeTables(const stainsim::StainsimOptions& options, const std::vector<sta
             std::fprintf(stderr, "stainsim: cannot write %s\n", imageJ.c_str());
             return false;
         }
-        std::printf("%s: ImageJ table; stainimport --scale %.9g %s %s OUT\n", imageJ.c_str(), options.pixelsPerMetre,
-                    stainsim::surfaceOptionsFor(images).c_str(), imageJ.c_str());
+        // ImageJ measures no volume: the import is given the drops' mean.
+        std::printf("%s: ImageJ table; %s\n", imageJ.c_str(),
+                    stainsim::importCommandFor(imageJ, images, options.pixelsPerMetre,
+                                               stainsim::meanDropVolumeMicrolitres(stains))
+                        .c_str());
     }
     return true;
 }
