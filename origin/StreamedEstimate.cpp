@@ -1,5 +1,7 @@
 #include "origin/StreamedEstimate.h"
 
+#include <chrono>
+
 namespace origin {
 
 int StreamedEstimate::partnerPairs(size_t partner) const
@@ -23,11 +25,10 @@ void StreamedEstimate::beginPass(PassOrder& pass, const PassShape& shape, size_t
     pass.shape = shape;
 }
 
-uint64_t StreamedEstimate::nanosecondsSince(std::chrono::steady_clock::time_point start)
+uint64_t StreamedEstimate::steadyNanoseconds()
 {
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-    return nanoseconds > 0 ? static_cast<uint64_t>(nanoseconds) : 0;
+    const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count());
 }
 
 void StreamedEstimate::countPairs(size_t row, std::vector<size_t>& partners, Lane& lane)

@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -72,6 +71,16 @@ public:
     // one point a pair, 3 MiB at this many pairs. Larger passes hand their
     // tiles out in row order, so that few rows wait.
     static constexpr size_t kReorderedPairs = size_t{1} << 18;
+
+    // The clock the tiles of a timed pass are timed with: nanoseconds on a
+    // clock that never goes back. Only the order the next run hands its
+    // tiles out in depends on it, never a sum, count or point; tests give a
+    // clock of their own so that the order is theirs to predict. Default:
+    // steadyNanoseconds.
+    using TileClock = uint64_t (*)();
+    TileClock tileClock = steadyNanoseconds;
+    // std::chrono::steady_clock's time, in nanoseconds.
+    static uint64_t steadyNanoseconds();
 
     // One row being searched: its points so far, the partners of its last
     // column range (counted and forgotten after each), the outcomes of its
@@ -244,7 +253,6 @@ private:
     void searchRows(WorkerPool& pool, size_t firstRow, size_t endRow, size_t columnCount, PassOrder& pass,
                     Beside&& beside, Search&& search, Searched&& searched, Take&& take, Progress& progress)
     {
-        using Clock = std::chrono::steady_clock;
         const size_t rows = endRow > firstRow ? endRow - firstRow : 0;
         const size_t tile = rowsPerItem(rows, pool.laneCount());
         const size_t tiles = (rows + tile - 1) / tile;
@@ -253,7 +261,7 @@ private:
         const bool timed = pass.handOut.timed();
         pool.forEach(tiles, [&](size_t handedOut, int laneIndex) {
             const size_t item = pass.handOut.itemAt(handedOut);
-            const Clock::time_point started = timed ? Clock::now() : Clock::time_point();
+            const uint64_t started = timed ? tileClock() : 0;
             Lane& lane = lanes_[static_cast<size_t>(laneIndex)];
             const size_t begin = firstRow + item * tile;
             const size_t end = std::min(begin + tile, endRow);
@@ -273,13 +281,13 @@ private:
                 sequencer_.rowDone(row, slots.points, take);
                 progress.rowDone(laneIndex);
             }
-            if (timed) pass.handOut.noteTime(item, nanosecondsSince(started));
+            if (timed) pass.handOut.noteTime(item, nanosecondsBetween(started, tileClock()));
         }, beside);
         assert(sequencer_.nextRow() == std::max(firstRow, endRow) && "a row was never taken");
     }
 
-    // Nanoseconds from `start` to now (0 for a clock that went back).
-    static uint64_t nanosecondsSince(std::chrono::steady_clock::time_point start);
+    // Nanoseconds from `start` to `end` (0 for a clock that went back).
+    static uint64_t nanosecondsBetween(uint64_t start, uint64_t end) { return end > start ? end - start : 0; }
 
     std::vector<Lane> lanes_;
     PassOrder firstPass_;

@@ -1,7 +1,7 @@
 // The estimate's tiles handed out slowest first: the order itself, and an
-// estimate of rows of very different widths whose second run hands its
-// widest row out first and still gives one thread's sums, counts and
-// progress, bit for bit.
+// estimate of rows of very different widths, timed on a clock of the test's
+// own, whose second run hands its rows out widest first and still gives one
+// thread's sums, counts and progress, bit for bit.
 #include "origin/HandOutOrder.h"
 #include "origin/StreamedEstimate.h"
 #include "origin/WorkerPool.h"
@@ -12,7 +12,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,8 +73,8 @@ TEST(HandOutOrder, ReordersOnlyTheSameLoopOnceItWasTimed)
 }
 
 // Rows of pairs whose widths (pairs met) differ a hundredfold, one row
-// (kWideRow) much the widest and the slowest; each pair's point from its row
-// and partner, so that a row summed out of its turn changes the sum's bits.
+// (kWideRow) much the widest; each pair's point from its row and partner,
+// so that a row summed out of its turn changes the sum's bits.
 constexpr size_t kRows = 40;
 constexpr size_t kPartners = 40;
 constexpr size_t kWideRow = 29;
@@ -85,20 +88,32 @@ osg::Vec3f pointOf(size_t row, size_t partner)
     return osg::Vec3f(0.1f * r + 0.0137f * p, 1.0f / (1.0f + r + 3.0f * p), 0.333f * p - 0.071f * r);
 }
 
-// Work that takes time in proportion to its turns.
-float busyWork(size_t turns)
-{
-    volatile float x = 1.0f;
-    for (size_t k = 0; k < turns; ++k) x = x * 1.0000001f + 0.5f;
-    return x;
-}
+// The tiles' clock: each thread's own, moved on by the searches alone, so a
+// tile's time is the work of its rows (kPairNanoseconds a pair met) whatever
+// the machine's load and however the threads are scheduled.
+constexpr uint64_t kPairNanoseconds = 1000;
+thread_local uint64_t searchedNanoseconds = 0;
+uint64_t searchClock() { return searchedNanoseconds; }
+
+// The rows each thread began, in the order it began them, per pass.
+struct RowsBegun {
+    std::mutex mutex;
+    std::map<std::thread::id, std::vector<size_t>> byThread[2]; // [0] first pass, [1] deviation pass
+
+    void note(bool firstPass, size_t row)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        byThread[firstPass ? 0 : 1][std::this_thread::get_id()].push_back(row);
+    }
+};
 
 struct Outcome {
     origin::StreamedResult result;
     std::vector<int> rowPairs;
     std::vector<int> partnerPairs;
     size_t rowsReported = 0;
-    std::vector<size_t> rowsInStartOrder; // the rows as their first column range began
+    size_t keptRows = 0; // the deviation pass searches the rows from here on
+    std::map<std::thread::id, std::vector<size_t>> rowsBegun[2];
 };
 
 struct CountingProgress {
@@ -109,15 +124,14 @@ struct CountingProgress {
 Outcome runEstimate(origin::StreamedEstimate& estimate, WorkerPool& pool)
 {
     Outcome outcome;
-    std::atomic<size_t> started{0};
-    std::vector<size_t> startSlots(kRows, 0);
+    RowsBegun begun;
     std::atomic<size_t> done{0};
     const auto searchRow = [&](size_t row, origin::ColumnRange columns, std::vector<osg::Vec3f>& points,
                                std::vector<size_t>& partners, bool firstPass, origin::EndCellWriter*) {
-        if (firstPass && columns.first == 0) startSlots[started.fetch_add(1)] = row;
+        if (columns.first == 0) begun.note(firstPass, row);
         const size_t end = std::min(columns.end, widthOf(row));
         for (size_t partner = columns.first; partner < end; ++partner) {
-            busyWork(firstPass ? 20000 : 0);
+            searchedNanoseconds += kPairNanoseconds;
             points.push_back(pointOf(row, partner));
             partners.push_back(partner);
         }
@@ -126,13 +140,51 @@ Outcome runEstimate(origin::StreamedEstimate& estimate, WorkerPool& pool)
         ADD_FAILURE() << "rows made again from end cells that were never given";
     };
     const auto progressOf = [&](size_t, bool) { return CountingProgress{&done}; };
+    estimate.tileClock = searchClock;
     outcome.result = estimate.run(pool, kRows, kPartners, false, searchRow, noRemake, progressOf);
     for (size_t row = 0; row < kRows; ++row) outcome.rowPairs.push_back(estimate.rowPairs(row));
     for (size_t partner = 0; partner < kPartners; ++partner)
         outcome.partnerPairs.push_back(estimate.partnerPairs(partner));
     outcome.rowsReported = done.load();
-    outcome.rowsInStartOrder.assign(startSlots.begin(), startSlots.begin() + static_cast<long>(started.load()));
+    outcome.keptRows = estimate.keptRows();
+    outcome.rowsBegun[0] = std::move(begun.byThread[0]);
+    outcome.rowsBegun[1] = std::move(begun.byThread[1]);
     return outcome;
+}
+
+// Rows firstRow to kRows - 1 in the order a pass hands them out: row
+// order, or (slowest first) by width, the widest first, rows of one width in
+// row order.
+std::vector<size_t> handOutOrder(bool slowestFirst, size_t firstRow = 0)
+{
+    std::vector<size_t> rows;
+    for (size_t row = firstRow; row < kRows; ++row) rows.push_back(row);
+    if (slowestFirst)
+        std::stable_sort(rows.begin(), rows.end(), [](size_t a, size_t b) { return widthOf(a) > widthOf(b); });
+    return rows;
+}
+
+// Every thread began its rows in the order `order` hands them out (each
+// thread takes the next row handed out when it is free, so its own rows
+// keep that order however the threads are scheduled), every row once; the
+// row handed out first is the first row of the thread that took it.
+void expectRowsBegunInTurn(const std::map<std::thread::id, std::vector<size_t>>& byThread,
+                           const std::vector<size_t>& order, const char* pass)
+{
+    SCOPED_TRACE(pass);
+    std::vector<size_t> turnOf(kRows);
+    for (size_t k = 0; k < order.size(); ++k) turnOf[order[k]] = k;
+    size_t begun = 0;
+    bool firstHandedOutFirst = false;
+    for (const auto& [thread, rows] : byThread) {
+        begun += rows.size();
+        for (size_t k = 1; k < rows.size(); ++k)
+            EXPECT_LT(turnOf[rows[k - 1]], turnOf[rows[k]])
+                << "a thread began row " << rows[k] << " after row " << rows[k - 1];
+        firstHandedOutFirst = firstHandedOutFirst || (!rows.empty() && rows.front() == order.front());
+    }
+    EXPECT_EQ(begun, order.size());
+    EXPECT_TRUE(firstHandedOutFirst) << "row " << order.front() << " was not the first row of its thread";
 }
 
 bool sameBits(const osg::Vec3f& a, const osg::Vec3f& b) { return std::memcmp(a.ptr(), b.ptr(), sizeof(float) * 3) == 0; }
@@ -170,14 +222,12 @@ TEST_P(SlowestFirstEstimate, HandsTheWidestRowOutFirstAndGivesOneThreadsBits)
     const WorkerPool::EventScope event(pool);
     const Outcome first = runEstimate(estimate, pool);
     expectSameOutcome(first, one, "first run, rows in row order");
+    expectRowsBegunInTurn(first.rowsBegun[0], handOutOrder(false), "first run");
     const Outcome second = runEstimate(estimate, pool);
     expectSameOutcome(second, one, "second run, slowest rows first");
-
-    ASSERT_EQ(second.rowsInStartOrder.size(), kRows);
-    bool wideRowAmongTheFirst = false;
-    for (size_t k = 0; k < static_cast<size_t>(kLanes); ++k)
-        wideRowAmongTheFirst = wideRowAmongTheFirst || second.rowsInStartOrder[k] == kWideRow;
-    EXPECT_TRUE(wideRowAmongTheFirst) << "the row that took longest was not handed out among the first";
+    expectRowsBegunInTurn(second.rowsBegun[0], handOutOrder(true), "second run");
+    if (second.result.searchedTwice)
+        expectRowsBegunInTurn(second.rowsBegun[1], handOutOrder(true, second.keptRows), "second run's deviation pass");
 }
 
 INSTANTIATE_TEST_SUITE_P(PointBudgets, SlowestFirstEstimate,

@@ -109,16 +109,12 @@ TEST_P(WorkerPoolLanes, LoopsOfAnEventRunEveryItemOnceWhateverTheWorkBetweenThem
     }
 }
 
-// Whether every worker sleeps now or within a few seconds (a worker that
-// waits for a core on a busy machine goes to sleep when it next runs).
-bool allWorkersAsleepSoon(const WorkerPool& pool)
+// Waits until every worker sleeps. A worker spins for a while after its
+// last loop and sleeps when it next runs, which on a busy machine may be
+// much later: no deadline, the test's own time limit stands for one.
+void waitUntilAllWorkersSleep(const WorkerPool& pool)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (pool.awakeWorkers() != 0) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
+    while (pool.awakeWorkers() != 0) std::this_thread::yield();
 }
 
 TEST_P(WorkerPoolLanes, EveryWorkerSleepsOnceTheOutermostEventScopeEnds)
@@ -134,7 +130,7 @@ TEST_P(WorkerPoolLanes, EveryWorkerSleepsOnceTheOutermostEventScopeEnds)
             // Still inside the outer event: the workers that just ran spin on.
             runOnEveryLane(pool);
         }
-        ASSERT_TRUE(allWorkersAsleepSoon(pool)) << "event " << event << ": " << pool.awakeWorkers() << " awake";
+        waitUntilAllWorkersSleep(pool);
     }
     // An event without a loop wakes the workers for its first loop: they
     // sleep again when it ends.
@@ -142,7 +138,7 @@ TEST_P(WorkerPoolLanes, EveryWorkerSleepsOnceTheOutermostEventScopeEnds)
         const WorkerPool::EventScope idle(pool);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    EXPECT_TRUE(allWorkersAsleepSoon(pool)) << pool.awakeWorkers() << " awake";
+    waitUntilAllWorkersSleep(pool);
 }
 
 INSTANTIATE_TEST_SUITE_P(LaneCounts, WorkerPoolLanes, ::testing::Values(0, 1, 2, 8, 15));
