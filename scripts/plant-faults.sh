@@ -9,9 +9,10 @@
 #       (default: /tmp/gorix-planted-faults); reused between runs, so that each
 #       build after the first is incremental
 #   -o  report file, one line per fault (default: WORK_DIR/report.tsv)
-#   -t  time limit per fault for the build (default: 300 s); the tests get
-#       -T (default: 120 s: the suite runs in seconds, a fault that makes the
-#       search loop forever is caught by the limit)
+#   -t  time limit per fault for the build (default: 300 s); the whole
+#       suite gets -T (default: 300 s; it runs in well under a minute). Each
+#       test has a limit of its own near its duration (tests/CMakeLists.txt),
+#       so a fault that makes a test hang fails that test within seconds
 #   -f  only the faults whose id matches FILTER (an extended regular expression,
 #       e.g. 'drop-|kappa')
 #   -c  only check that every fault's text is in the tree once (no build)
@@ -50,7 +51,7 @@ list="$root/scripts/planted-faults.txt"
 work=/tmp/gorix-planted-faults
 report=""
 limit=300
-test_limit=120
+test_limit=300
 filter=""
 check_only=0
 while getopts "l:w:o:t:T:f:ch" option; do
