@@ -5,6 +5,7 @@
 // every value is the same bits as the scalar one.
 #pragma once
 
+#include "origin/InstructionSet.h"
 #include "origin/SegmentColumns.h"
 
 namespace approach {
@@ -52,6 +53,21 @@ int selectAvx2(const float (&values)[8]);
 // may be overwritten.
 int descendSse2(const SegmentColumns& a, const SegmentColumns& b, DescentState& state);
 int descendAvx2(const SegmentColumns& a, const SegmentColumns& b, DescentState& state);
+
+// The most moves a descent on trajectories of `segmentsA` and `segmentsB`
+// segments can take: every move lowers the centre's value strictly and
+// lands on a cell of both, so no cell is a centre twice. No segments: 0.
+inline unsigned long long descentMoveBound(int segmentsA, int segmentsB)
+{
+    if (segmentsA <= 0 || segmentsB <= 0) return 0;
+    return static_cast<unsigned long long>(segmentsA) * static_cast<unsigned long long>(segmentsB);
+}
+
+// Stops the program with a message on standard error: a descent on `path`
+// at centre (i, j) has taken more moves than
+// descentMoveBound allows, which only a fault in the descent can make it do
+// (it would otherwise never end).
+[[noreturn]] void descentDidNotEnd(origin::InstructionSet path, int i, int j, int segmentsA, int segmentsB);
 
 } // namespace cells
 } // namespace approach

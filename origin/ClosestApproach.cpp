@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace approach {
@@ -256,11 +258,15 @@ float descendFromInScalars(const TrajectoryView& a, const TrajectoryView& b, Wal
     float values[kNeighbourCount];
     for (int n = 0; n < kNeighbourCount; ++n) values[n] = cellDistanceSquared(sa, sb, i + kStepI[n], j + kStepJ[n]);
 
-    // Each move lowers the centre's value strictly, so the descent ends.
+    // Each move lowers the centre's value strictly, so the descent ends
+    // within moveBound moves; one that does not stops with a message.
+    const unsigned long long moveBound = cells::descentMoveBound(sa.segmentCount, sb.segmentCount);
+    unsigned long long movesTaken = 0;
     int selected = 0;
     for (;;) {
         selected = selectNeighbour(values);
         if (selected <= 0) break;
+        if (++movesTaken > moveBound) cells::descentDidNotEnd(CellPath::Scalar, i, j, sa.segmentCount, sb.segmentCount);
         moveCentre(selected, i, j, values, sa, sb);
         if constexpr (Track) {
             walk.highestI = std::max(walk.highestI, i);
@@ -328,12 +334,21 @@ float descendFromInVectors(CellPath path, const TrajectoryView& a, const Traject
         state.moves = moves;
         state.moveCapacity = kMoveBatch;
     }
+    // Each call pauses with a full record of moves: more moves recorded than
+    // a descent can take stop with a message (an untracked descent's own
+    // loop is bounded in the kernel).
+    const unsigned long long moveBound = cells::descentMoveBound(ca.segmentCount, cb.segmentCount);
+    unsigned long long movesRecorded = 0;
     int selected = 0;
     for (;;) {
         selected = descendCells(path, ca, cb, state);
         if constexpr (Track) {
             for (unsigned k = 0; k < state.moveCount; ++k) footprint->moves.append(moves[k]);
+            movesRecorded += state.moveCount;
             state.moveCount = 0;
+            if (movesRecorded > moveBound)
+                cells::descentDidNotEnd(path, state.i, state.j, ca.segmentCount,
+                                        cb.segmentCount);
         }
         if (selected <= 0) break;
     }
@@ -402,6 +417,20 @@ float descend(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& poin
 }
 
 } // namespace
+
+namespace cells {
+
+void descentDidNotEnd(origin::InstructionSet path, int i, int j, int segmentsA, int segmentsB)
+{
+    std::fprintf(stderr,
+                 "closest approach: the descent on the %s path is at cell (%d, %d) after more moves than the %llu "
+                 "cells of trajectories of %d and %d segments; every move lowers the distance, so a fault in the "
+                 "descent keeps it going: stopped\n",
+                 origin::instructionSetName(path), i, j, descentMoveBound(segmentsA, segmentsB), segmentsA, segmentsB);
+    std::abort();
+}
+
+} // namespace cells
 
 float trajectoryIntersection(const TrajectoryView& a, const TrajectoryView& b, osg::Vec3f& point,
                              SearchFootprint* footprint, SearchCells* searchCells)

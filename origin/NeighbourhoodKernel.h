@@ -534,8 +534,12 @@ GORIX_CELL_INLINE inline int takeRun(const SegmentColumns& a, const SegmentColum
 // wrong guess costs only work that is thrown away. The runs read the
 // columns up to K + 2 segments either side of the centre, which the
 // columns' padding allows for.
+// A descent that takes more runs than it can take moves stops the program
+// with a message (cells::descentDidNotEnd) instead of running on: every run
+// that goes on commits at least one move.
 template <int Width, int Parts>
-inline int descendOnColumns(const SegmentColumns& a, const SegmentColumns& b, cells::DescentState& state)
+inline int descendOnColumns(const SegmentColumns& a, const SegmentColumns& b, cells::DescentState& state,
+                            origin::InstructionSet path)
 {
     constexpr int kCentres = RunShape<Width, Parts>::kCentres;
     static_assert(SegmentColumns::kPadding >= kCentres + 2, "a run reads K + 2 segments past its centre");
@@ -547,7 +551,10 @@ inline int descendOnColumns(const SegmentColumns& a, const SegmentColumns& b, ce
     const unsigned capacity = state.moveCapacity;
     float centreValue = 0.0f;
     int guess = 2;
+    const unsigned long long runBound = cells::descentMoveBound(a.segmentCount, b.segmentCount) + 1;
+    unsigned long long runs = 0;
     for (;;) {
+        if (++runs > runBound) cells::descentDidNotEnd(path, cursor.i, cursor.j, a.segmentCount, b.segmentCount);
         switch (guess) {
         case 1: guess = takeRun<Width, Parts, 1>(ca, cb, cursor, moves, capacity, centreValue); break;
         case 2: guess = takeRun<Width, Parts, 2>(ca, cb, cursor, moves, capacity, centreValue); break;
@@ -599,7 +606,7 @@ inline void neighbourhoodValues(const SegmentColumns& a, const SegmentColumns& b
     }                                                                                                                \
     int descend##Isa(const SegmentColumns& a, const SegmentColumns& b, DescentState& state)                          \
     {                                                                                                                \
-        return descendOnColumns<Width, RunParts>(a, b, state);                                                       \
+        return descendOnColumns<Width, RunParts>(a, b, state, origin::InstructionSet::Isa);                          \
     }                                                                                                                \
     }                                                                                                                \
     }
