@@ -20,6 +20,12 @@ CellPath cellPath() { return cellPathChoice().current(); }
 
 bool selectCellPath(CellPath path) { return cellPathChoice().select(path); }
 
+bool cellPathRan(CellPath path) { return cellPathChoice().ran(path); }
+
+void forgetCellPathsRun() { cellPathChoice().forgetRuns(); }
+
+void noteCellPathRan(CellPath path) { cellPathChoice().noteRan(path); }
+
 void neighbourhoodCells(CellPath path, const SegmentColumns& a, const SegmentColumns& b, int i, int j,
                         float (&values)[8])
 {
@@ -38,7 +44,11 @@ int selectCells(CellPath path, const float (&values)[8])
 int descendCells(CellPath path, const SegmentColumns& a, const SegmentColumns& b, cells::DescentState& state)
 {
     assert(path != CellPath::Scalar && cellPathAvailable(path) && "a vector path this processor runs");
-    if (path == CellPath::Avx2) return cells::descendAvx2(a, b, state);
+    if (path == CellPath::Avx2) {
+        cellPathChoice().noteRan(CellPath::Avx2);
+        return cells::descendAvx2(a, b, state);
+    }
+    cellPathChoice().noteRan(CellPath::Sse2);
     return cells::descendSse2(a, b, state);
 }
 

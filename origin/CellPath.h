@@ -25,6 +25,14 @@ CellPath cellPath();
 // other threads (tests and benchmarks choose between searches).
 bool selectCellPath(CellPath path);
 
+// Whether the searches' descents ran on `path` since forgetCellPathsRun
+// (or since the start): the path that did the work, as the places that
+// call a path's descent note it.
+bool cellPathRan(CellPath path);
+void forgetCellPathsRun();
+// Notes that a descent runs on `path` (the places that call its code).
+void noteCellPathRan(CellPath path);
+
 // The fastest path this processor runs.
 inline CellPath fastestCellPath() { return origin::fastestInstructionSet(); }
 

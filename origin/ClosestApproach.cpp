@@ -251,6 +251,7 @@ template <bool Track>
 float descendFromInScalars(const TrajectoryView& a, const TrajectoryView& b, Walk walk, osg::Vec3f& point,
                            SearchFootprint* footprint, SearchCells* searchCells)
 {
+    noteCellPathRan(CellPath::Scalar);
     int i = walk.i;
     int j = walk.j;
     const Segments sa(a);

@@ -180,17 +180,28 @@ FlightLanes flightLanes() { return flightLanesChoice().current(); }
 
 bool selectFlightLanes(FlightLanes lanes) { return flightLanesChoice().select(lanes); }
 
+bool flightLanesRan(FlightLanes lanes) { return flightLanesChoice().ran(lanes); }
+
+void forgetFlightLanesRun() { flightLanesChoice().forgetRuns(); }
+
 void closestPointsOnFlights(FlightLanes lanes, FlightTrace* traces, size_t count)
 {
     assert(flightLanesAvailable(lanes) && "a path this processor runs");
     switch (lanes) {
     case FlightLanes::Scalar:
+        flightLanesChoice().noteRan(FlightLanes::Scalar);
         for (size_t i = 0; i < count; ++i)
             traces[i].result =
                 closestPointOnFlight(traces[i].start, traces[i].target, traces[i].maxPathLength, traces[i].limits);
         return;
-    case FlightLanes::Sse2: traceOnLanes(lanes::stepLanesSse2, lanes::kSse2Lanes, traces, count); return;
-    case FlightLanes::Avx2: traceOnLanes(lanes::stepLanesAvx2, lanes::kAvx2Lanes, traces, count); return;
+    case FlightLanes::Sse2:
+        flightLanesChoice().noteRan(FlightLanes::Sse2);
+        traceOnLanes(lanes::stepLanesSse2, lanes::kSse2Lanes, traces, count);
+        return;
+    case FlightLanes::Avx2:
+        flightLanesChoice().noteRan(FlightLanes::Avx2);
+        traceOnLanes(lanes::stepLanesAvx2, lanes::kAvx2Lanes, traces, count);
+        return;
     }
 }
 

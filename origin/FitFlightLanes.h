@@ -47,6 +47,12 @@ FlightLanes flightLanes();
 // other threads (tests and benchmarks choose between batches).
 bool selectFlightLanes(FlightLanes lanes);
 
+// Whether batches were traced on `lanes` since forgetFlightLanesRun (or
+// since the start): the path that did the work, noted where each path's
+// code is called.
+bool flightLanesRan(FlightLanes lanes);
+void forgetFlightLanesRun();
+
 // The name of a path, as GORIX_FLIGHTS spells it.
 inline const char* flightLanesName(FlightLanes lanes) { return origin::instructionSetName(lanes); }
 

@@ -18,11 +18,10 @@ bool processorHasAvx2()
 
 // The available set `name` spells; the fastest for no name or one that names
 // no set this processor runs.
-InstructionSet instructionSetNamed(const char* name)
+InstructionSet availableSetNamed(const char* name)
 {
-    if (!name) return fastestInstructionSet();
-    for (InstructionSet set : {InstructionSet::Scalar, InstructionSet::Sse2, InstructionSet::Avx2})
-        if (std::strcmp(name, instructionSetName(set)) == 0 && instructionSetAvailable(set)) return set;
+    InstructionSet set = InstructionSet::Scalar;
+    if (instructionSetNamed(name, set) && instructionSetAvailable(set)) return set;
     return fastestInstructionSet();
 }
 
@@ -42,8 +41,19 @@ const char* instructionSetName(InstructionSet set)
     return "scalar";
 }
 
+bool instructionSetNamed(const char* name, InstructionSet& set)
+{
+    if (!name) return false;
+    for (InstructionSet candidate : {InstructionSet::Scalar, InstructionSet::Sse2, InstructionSet::Avx2}) {
+        if (std::strcmp(name, instructionSetName(candidate)) != 0) continue;
+        set = candidate;
+        return true;
+    }
+    return false;
+}
+
 InstructionSetChoice::InstructionSetChoice(const char* variable)
-    : set_(static_cast<int>(instructionSetNamed(std::getenv(variable))))
+    : set_(static_cast<int>(availableSetNamed(std::getenv(variable))))
 {
 }
 
