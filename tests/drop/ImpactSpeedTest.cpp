@@ -91,6 +91,19 @@ TEST(SpreadEquation, GrazingStainHasNoSpeed)
     EXPECT_FALSE(std::isfinite(solution.speed));
 }
 
+TEST(SpreadEquation, ASolveThatUsesAllItsUpdatesIsNotConverged)
+{
+    // A negative width is below every spread ratio: each Newton step would
+    // cross zero, so every update halves the speed, which stays finite (5 m/s
+    // halved a thousand times is about 5e-301) and never meets the width.
+    const impact::SpeedSolution solution = impact::solveSpreadEquation(0.5, -0.003, 0.001, 1055.0, 0.005, 0.06);
+    EXPECT_EQ(solution.iterations, impact::kMaxIterations);
+    EXPECT_EQ(impact::kMaxIterations, 1000);
+    EXPECT_TRUE(std::isfinite(solution.speed)) << "the count, not a speed that is not a number, ended the solve";
+    EXPECT_GT(solution.speed, 0.0);
+    EXPECT_FALSE(solution.converged);
+}
+
 class SolveImpactSpeedTest : public testsupport::PluginFixture {};
 
 TEST_F(SolveImpactSpeedTest, ReadsTheFluidControlsAtEveryCallAndReportsFailure)
