@@ -58,14 +58,15 @@ protected:
     testsupport::ScratchDirectory scratch;
 };
 
-TEST_F(GltfSceneTest, TurnedEllipsoidLiesOnItsSurfaceAndFacesOutward)
+// A fitted region with three unequal axes turned 30 degrees about z, then
+// left-handed, to try the winding.
+headless::DatasetRecord datasetWithTurnedRegion()
 {
     headless::DatasetRecord dataset;
     dataset.name = "wall.nfix";
     dataset.hasRegion = true;
     headless::EllipsoidRecord& region = dataset.region;
     region.centre = osg::Vec3d(0.9, 0.8, 1.1);
-    // Axes turned 30 degrees about z, then left-handed, to try the winding.
     const double c = std::cos(0.5235987755982988);
     const double s = std::sin(0.5235987755982988);
     region.axes[0] = osg::Vec3d(c, s, 0.0);
@@ -75,7 +76,13 @@ TEST_F(GltfSceneTest, TurnedEllipsoidLiesOnItsSurfaceAndFacesOutward)
     region.semiAxes[1] = 0.1;
     region.semiAxes[2] = 0.2;
     region.colour = osg::Vec4f(0.2f, 0.6f, 1.0f, 0.3f);
+    return dataset;
+}
 
+TEST_F(GltfSceneTest, TurnedEllipsoidLiesOnItsSurfaceAndFacesOutward)
+{
+    const headless::DatasetRecord dataset = datasetWithTurnedRegion();
+    const headless::EllipsoidRecord& region = dataset.region;
     const tinygltf::Model model = writeAndRead({dataset});
     const int node = nodeNamed(model, "fit region");
     ASSERT_GE(node, 0);
@@ -99,6 +106,31 @@ TEST_F(GltfSceneTest, TurnedEllipsoidLiesOnItsSurfaceAndFacesOutward)
         ASSERT_GT(facing * ((a + b + d) / 3.0 - region.centre), 0.0) << "triangle " << t / 3 << " faces inward";
     }
     EXPECT_EQ(model.materials.at(mesh.material).alphaMode, "BLEND");
+}
+
+TEST_F(GltfSceneTest, EveryNormalOfTheTurnedEllipsoidIsPerpendicularToItsSurface)
+{
+    const headless::DatasetRecord dataset = datasetWithTurnedRegion();
+    const headless::EllipsoidRecord& region = dataset.region;
+    const tinygltf::Model model = writeAndRead({dataset});
+    const int node = nodeNamed(model, "fit region");
+    ASSERT_GE(node, 0);
+    const tinygltf::Primitive& mesh = model.meshes.at(model.nodes[node].mesh).primitives.at(0);
+    const std::vector<osg::Vec3f> positions = readVec3(model, mesh.attributes.at("POSITION"));
+    const std::vector<osg::Vec3f> normals = readVec3(model, mesh.attributes.at("NORMAL"));
+    ASSERT_EQ(normals.size(), positions.size());
+    for (size_t v = 0; v < positions.size(); ++v) {
+        // The surface's outward normal: the gradient of Σ (offset·aₖ / sₖ)².
+        const osg::Vec3d offset = zUp(positions[v]) - region.centre;
+        osg::Vec3d gradient;
+        for (int k = 0; k < 3; ++k)
+            gradient += region.axes[k] * (offset * region.axes[k] / (region.semiAxes[k] * region.semiAxes[k]));
+        gradient.normalize();
+        const osg::Vec3d normal = zUp(normals[v]);
+        ASSERT_NEAR(normal.length(), 1.0, 1e-5) << "vertex " << v;
+        ASSERT_NEAR((normal ^ gradient).length(), 0.0, 1e-4) << "vertex " << v << ": the normal leans off the surface's";
+        ASSERT_GT(normal * gradient, 0.0) << "vertex " << v << ": the normal points inward";
+    }
 }
 
 TEST_F(GltfSceneTest, PartsGltfCannotHoldAreLeftOut)
