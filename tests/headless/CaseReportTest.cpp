@@ -4,6 +4,7 @@
 // shows something, and a print with every section.
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/PluginFixture.h"
+#include "tests/support/ReportDocument.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -64,15 +65,7 @@ std::string findOnPath(const std::vector<std::string>& names)
 }
 
 // The JSON document embedded in the page.
-nlohmann::json embeddedDocument(const std::string& page)
-{
-    const std::string open = "<script type=\"application/json\" id=\"report-document\">";
-    const size_t begin = page.find(open);
-    if (begin == std::string::npos) return nullptr;
-    const size_t end = page.find("</script>", begin);
-    if (end == std::string::npos) return nullptr;
-    return nlohmann::json::parse(page.substr(begin + open.size(), end - begin - open.size()), nullptr, false);
-}
+nlohmann::json embeddedDocument(const std::string& page) { return testsupport::embeddedReportDocument(page); }
 
 // The value at a dotted path ("datasets.0.origin.2") of `document`; null
 // when the path leads nowhere.
