@@ -14,6 +14,7 @@
 #include "origin/OriginEstimate.h"
 #include "origin/OriginVelocity.h"
 #include "origin/SegmentTable.h"
+#include "origin/StreamedEstimate.h"
 #include "origin/WorkerPool.h"
 #include "plugin/GorixPlugin.h"
 
@@ -154,8 +155,8 @@ public:
             lowerViews_.assign(views_.begin() + static_cast<std::ptrdiff_t>(pairing.upperCount), views_.end());
             rowCount = pairing.upperCount;
         }
-        prepareRows(rowCount);
         countRowPairs(pairing, rowCount);
+        prepareRows(rowCount, pairing.drops.size());
         if (!searchRows(pairing, rowCount, bar, outcome)) return;
         const origin::RowTotal total = origin::totalOf(rows_, rowCount);
         outcome.count = total.count;
@@ -163,45 +164,86 @@ public:
         outcome.mean = origin::meanOf(total);
         outcome.deviation = origin::sampleDeviation(rows_, rowCount, total.count, outcome.mean);
         orderRowsBySpread(rowCount, outcome.mean);
-        // Partners name the drops all to all, the lower side side against side.
-        const size_t partnerStart = pairing.allToAll ? 0 : pairing.upperCount;
-        outcome.pairsMet.assign(pairing.drops.size(), 0);
-        for (size_t row = 0; row < rowCount; ++row) {
-            outcome.pairsMet[row] += static_cast<int>(partners_[row].size());
-            for (size_t partner : partners_[row]) ++outcome.pairsMet[partnerStart + partner];
-        }
+        outcome.pairsMet = pairsMet_;
     }
 
 private:
-    // Searches the rows in rowOrder_ into rows_ and partners_; false, with
-    // the outcome of a skipped candidate, once the points found show that its
-    // deviation cannot come below the bar. The pairs counted in `outcome`.
+    // Searches the rows in rowOrder_ into rows_, and counts the pairs each
+    // drop met into pairsMet_; false, with the outcome of a skipped
+    // candidate, once the points found show that its deviation cannot come
+    // below the bar. The pairs counted in `outcome`.
+    //
+    // The rows go in tiles of rowOrder_'s next rows, searched a column range
+    // at a time across the tile (the estimate's tiles, StreamedEstimate), so
+    // that a partner's trajectory is read for all of them while it is in the
+    // core's cache. The bound is then taken row by row in rowOrder_ as
+    // before, so that a candidate stops at the same row; the rest of its
+    // tile was searched in vain.
     bool searchRows(const Pairing& pairing, size_t rowCount, CandidateBar bar, Outcome& outcome)
     {
-        size_t pairsLeft = 0; // in the rows not searched yet
+        size_t pairsLeft = 0; // in the rows whose points the bound has not taken yet
         for (size_t row = 0; row < rowCount; ++row) pairsLeft += rowPairs_[row];
         outcome.pairs = pairsLeft;
         if (rowOrder_.size() != rowCount) {
             rowOrder_.resize(rowCount);
             for (size_t row = 0; row < rowCount; ++row) rowOrder_[row] = row;
         }
+        const size_t columnCount = pairing.allToAll ? rowCount : lowerViews_.size();
+        const size_t tileRows = tileRowsFor(rowCount, columnCount);
         origin::DeviationBound bound;
-        for (const size_t a : rowOrder_) {
-            if (pairing.allToAll)
-                origin::searchAllToAllRow(views_, unitDirections_, pairing.threshold, a, rows_[a], partners_[a]);
-            else
-                origin::searchSidesRow(views_[a], lowerViews_, rows_[a], partners_[a]);
-            pairsLeft -= rowPairs_[a];
+        size_t pairsUnsearched = pairsLeft;
+        for (size_t tileStart = 0; tileStart < rowCount; tileStart += tileRows) {
+            const size_t tileEnd = std::min(tileStart + tileRows, rowCount);
+            searchTile(pairing, tileStart, tileEnd, columnCount);
+            for (size_t k = tileStart; k < tileEnd; ++k) pairsUnsearched -= rowPairs_[rowOrder_[k]];
             if (!bar.known) continue;
-            bound.addPoints(rows_[a]);
-            if (bound.count() == 0) continue;
-            if (!(bound.lowerBound(bound.count() + pairsLeft) >= bar.known->barFor(bar.candidate))) continue;
-            outcome.count = static_cast<int64_t>(bound.count());
-            outcome.skipped = true;
-            outcome.skippedPairs = pairsLeft;
-            return false;
+            for (size_t k = tileStart; k < tileEnd; ++k) {
+                const size_t a = rowOrder_[k];
+                pairsLeft -= rowPairs_[a];
+                bound.addPoints(rows_[a]);
+                if (bound.count() == 0) continue;
+                if (!(bound.lowerBound(bound.count() + pairsLeft) >= bar.known->barFor(bar.candidate))) continue;
+                outcome.count = static_cast<int64_t>(bound.count());
+                outcome.skipped = true;
+                outcome.skippedPairs = pairsUnsearched;
+                return false;
+            }
         }
         return true;
+    }
+    // Rows a tile takes: a sixteenth of the rows, so that a candidate that
+    // cannot win stops early in a small pattern (whose trajectories all stay
+    // in the cache anyway), up to the estimate's tiles.
+    static size_t tileRowsFor(size_t rowCount, size_t columnCount)
+    {
+        using origin::StreamedEstimate;
+        const size_t held = std::max(StreamedEstimate::kFewestTileRows,
+                                     StreamedEstimate::kTilePairs / std::max<size_t>(columnCount, 1));
+        return std::max<size_t>(1, std::min({StreamedEstimate::kTileRows, held, rowCount / 16}));
+    }
+    // The rows rowOrder_[tileStart] to rowOrder_[tileEnd - 1], a column
+    // range at a time, into rows_ and pairsMet_.
+    void searchTile(const Pairing& pairing, size_t tileStart, size_t tileEnd, size_t columnCount)
+    {
+        // Partners name the drops all to all, the lower side side against side.
+        const size_t partnerStart = pairing.allToAll ? 0 : pairing.upperCount;
+        for (size_t first = 0; first < columnCount; first += origin::StreamedEstimate::kTileColumns) {
+            const origin::ColumnRange columns{first, first + origin::StreamedEstimate::kTileColumns};
+            for (size_t k = tileStart; k < tileEnd; ++k) {
+                const size_t a = rowOrder_[k];
+                if (pairing.allToAll)
+                    origin::searchAllToAllRow(views_, unitDirections_, pairing.threshold, a, rows_[a], partners_,
+                                              nullptr, columns);
+                else
+                    origin::searchSidesRow(views_[a], lowerViews_, rows_[a], partners_, nullptr, 0, columns);
+                for (size_t partner : partners_) ++pairsMet_[partnerStart + partner];
+                partners_.clear();
+            }
+        }
+        for (size_t k = tileStart; k < tileEnd; ++k) {
+            const size_t a = rowOrder_[k];
+            pairsMet_[a] += static_cast<int>(rows_[a].size());
+        }
     }
     void traceAll(const Pairing& pairing, const osg::Vec3f* velocities, const Drop::TrajectoryControls& controls)
     {
@@ -247,14 +289,19 @@ private:
         std::stable_sort(rowOrder_.begin(), rowOrder_.end(),
                          [&](size_t a, size_t b) { return rowSpread_[a] > rowSpread_[b]; });
     }
-    void prepareRows(size_t rowCount)
+    // Empty rows, each with room for a point of every pair it searches
+    // (rowPairs_) and no more, and no pair met by any of the `dropCount`
+    // drops.
+    void prepareRows(size_t rowCount, size_t dropCount)
     {
         if (rows_.size() < rowCount) rows_.resize(rowCount);
-        if (partners_.size() < rowCount) partners_.resize(rowCount);
         for (size_t row = 0; row < rowCount; ++row) {
             rows_[row].clear();
-            partners_[row].clear();
+            if (rows_[row].capacity() > 2 * rowPairs_[row] + 64) std::vector<osg::Vec3f>().swap(rows_[row]);
+            rows_[row].reserve(rowPairs_[row]);
         }
+        partners_.clear();
+        pairsMet_.assign(dropCount, 0);
     }
 
     std::vector<osg::ref_ptr<osg::Vec3Array>> points_;
@@ -266,7 +313,8 @@ private:
     std::vector<origin::DropView> lowerViews_;
     std::vector<osg::Vec3f> unitDirections_;
     origin::PointRows rows_;
-    origin::PartnerRows partners_;
+    std::vector<size_t> partners_; // of the column range just searched
+    std::vector<int> pairsMet_;    // per drop of the pairing, the pairs of the candidate it was one of
     std::vector<size_t> rowPairs_;  // pairs of each row the search makes
     std::vector<size_t> rowOrder_;  // the rows in the order they are searched
     std::vector<double> rowSpread_; // m², each row's squared distances from the last mean

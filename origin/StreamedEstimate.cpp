@@ -11,11 +11,12 @@ int StreamedEstimate::partnerPairs(size_t partner) const
     return pairs;
 }
 
-size_t StreamedEstimate::rowsPerItem(size_t rows, int lanes)
+size_t StreamedEstimate::rowsPerItem(size_t rows, size_t columns, int lanes)
 {
     // Sixteen items a lane keep the lanes' loads even.
     const size_t items = 16 * static_cast<size_t>(std::max(lanes, 1));
-    return std::max<size_t>(1, std::min(kTileRows, rows / items));
+    const size_t heldRows = std::max(kFewestTileRows, kTilePairs / std::max<size_t>(columns, 1));
+    return std::max<size_t>(1, std::min({kTileRows, heldRows, rows / items}));
 }
 
 void StreamedEstimate::beginPass(PassOrder& pass, const PassShape& shape, size_t tiles, int lanes)

@@ -63,6 +63,14 @@ public:
     // cache; the rows' points wait in the lane until the tile is done.
     static constexpr size_t kTileRows = 64;
     static constexpr size_t kTileColumns = 32;
+    // A tile's rows hold at most one point a pair until the tile is done,
+    // and the tiles done ahead of their turn wait with theirs: so that what
+    // the lanes hold stays a few MiB however many partners a row has, a
+    // tile has no more rows than this many pairs allow (12 B a point, 6 MiB),
+    // and no fewer than kFewestTileRows, under which the partners'
+    // trajectories are read from memory too often.
+    static constexpr size_t kTilePairs = size_t{1} << 19;
+    static constexpr size_t kFewestTileRows = 16;
 
     // On more than one lane, a pass of at most this many pairs hands its
     // tiles out slowest first (by their times in the last run of the same
@@ -216,9 +224,10 @@ private:
     // A reader of row `row`'s kept end cells from its first pair.
     EndCellReader keptCellsOf(size_t row) const;
 
-    // Rows a lane takes at a time for `rows` rows on `lanes` lanes: whole
-    // tiles while every lane still gets many of them, else fewer.
-    static size_t rowsPerItem(size_t rows, int lanes);
+    // Rows a lane takes at a time for `rows` rows of `columns` partners on
+    // `lanes` lanes: whole tiles (kTileRows, fewer for long rows, see
+    // kTilePairs) while every lane still gets many of them, else fewer.
+    static size_t rowsPerItem(size_t rows, size_t columns, int lanes);
 
     // The rows, partners and tiles of a pass, and the order its tiles are
     // handed out in: a pass of the same shape as the last one has the same
@@ -254,7 +263,7 @@ private:
                     Beside&& beside, Search&& search, Searched&& searched, Take&& take, Progress& progress)
     {
         const size_t rows = endRow > firstRow ? endRow - firstRow : 0;
-        const size_t tile = rowsPerItem(rows, pool.laneCount());
+        const size_t tile = rowsPerItem(rows, columnCount, pool.laneCount());
         const size_t tiles = (rows + tile - 1) / tile;
         beginPass(pass, PassShape{firstRow, endRow, columnCount, tile}, tiles, pool.laneCount());
         sequencer_.begin(firstRow, endRow);
@@ -267,7 +276,10 @@ private:
             const size_t end = std::min(begin + tile, endRow);
             if (lane.rows.size() < end - begin) lane.rows.resize(end - begin);
             for (size_t row = begin; row < end; ++row) {
+                // At most a point a pair: room for all at once, so that the
+                // rows held never carry the slack of a grown vector.
                 lane.rows[row - begin].points.clear();
+                lane.rows[row - begin].points.reserve(columnCount);
                 lane.rows[row - begin].partners.clear();
                 lane.rows[row - begin].endCells.clear();
             }
