@@ -89,6 +89,34 @@ TEST_F(StainimportCommand, WritesTheStainFileAndSaysWhatItDid)
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3);
 }
 
+TEST_F(StainimportCommand, SelectsRowsAndSaysSoOnItsOutputAndInTheFile)
+{
+    writeInWork("t.csv", "id,x,y,width,length,gamma,solidity\n"
+                         "a,0.2,1.4,0.002,0.004,30,0.95\n"
+                         "b,0.5,1.1,0.001,0.003,-40,0.7\n"
+                         "c,0.4,0.9,0.002,0.0021,-120,0.9\n");
+    const std::string summary = "selected by min-width=1.5,elongation=1.2:: kept 1 of 3 rows, left out 2 "
+                                "(min-width 1, elongation 1)";
+    const CommandResult nfix = stainimport("--select min-width=1.5,elongation=1.2: --drop-volume 4 t.csv case.nfix");
+    ASSERT_EQ(nfix.exitCode, 0) << nfix.err;
+    EXPECT_EQ(nfix.out, "t.csv: " + summary + "\ncase.nfix: 1 stain from t.csv, 0 rows skipped\n");
+    const std::string written = testsupport::readFile(scratch.pathOf("work/case.nfix"));
+    EXPECT_EQ(written.rfind("# measured stains, " + summary + ": volume,", 0), 0u) << written;
+
+    const CommandResult dxf = stainimport("--select min-width=1.5,elongation=1.2: t.csv case.gorixdxf");
+    ASSERT_EQ(dxf.exitCode, 0) << dxf.err;
+    EXPECT_EQ(testsupport::readFile(scratch.pathOf("work/case.gorixdxf")).rfind("999\n" + summary + "\n", 0), 0u);
+
+    const CommandResult none = stainimport("--select min-width=5 t.csv none.gorixdxf");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "stainimport: t.csv: --select left no row, none.gorixdxf not written\n");
+    writeInWork("plain.csv", kGoodTable);
+    const CommandResult noSolidity = stainimport("--select min-solidity=0.5 plain.csv case.gorixdxf");
+    EXPECT_EQ(noSolidity.exitCode, 2);
+    EXPECT_NE(noSolidity.err.find("needs a solidity column, which plain.csv does not have"), std::string::npos)
+        << noSolidity.err;
+}
+
 TEST_F(StainimportCommand, ReportsEachBadRowAndKeepsTheGoodOnes)
 {
     writeInWork("t.csv", "x,y,width,length,gamma\n"

@@ -61,6 +61,13 @@ bool parseImportOptions(int argc, const char* const* argv, ImportOptions& option
             if (value == "travel") options.directionality = Directionality::Travel;
             else if (value == "axis") options.directionality = Directionality::Axis;
             else return badValue();
+        } else if (argument == "--select") {
+            if (!takeValue()) return false;
+            if (options.selection.any()) {
+                error = "--select is given twice: give all rules in one, separated by commas";
+                return false;
+            }
+            if (!parseSelectionRules(value, options.selection, error)) return false;
         } else if (argument == "--scale" || argument == "--speed" || argument == "--drop-volume") {
             if (!takeValue()) return false;
             double number = 0.0;
@@ -98,7 +105,7 @@ const char* stainimportUsage()
 {
     return "usage: stainimport [--surface NAME:ORIGIN:RIGHT:UP]... [--scale PX_PER_M]\n"
            "                   [--directionality travel|axis] [--speed M_PER_S]\n"
-           "                   [--drop-volume MICROLITRES] [--decimal-comma]\n"
+           "                   [--drop-volume MICROLITRES] [--decimal-comma] [--select RULES]\n"
            "                   TABLE.csv OUT.nfix|OUT.nfi|OUT.gorixdxf\n"
            "Turns a table of stains measured on the walls and floors of a room into a\n"
            "stain file that the plug-in opens (the format by the ending of OUT).\n"
@@ -109,7 +116,8 @@ const char* stainimportUsage()
            "                 gamma (degrees counter-clockwise from RIGHT to the direction of\n"
            "                 travel); optional alpha (impact angle, degrees; otherwise\n"
            "                 asin(width / length)), surface (a --surface NAME; otherwise the\n"
-           "                 first), id, volume (the drop's volume, microlitres)\n"
+           "                 first), id, volume (the drop's volume, microlitres), solidity\n"
+           "                 (0 to 1, as ImageJ's Shape descriptors give it)\n"
            "  ImageJ table:  X, Y (pixels, Y downward), Major, Minor (pixels), Angle (the\n"
            "                 major axis, degrees counter-clockwise from x, 0 to 180), as\n"
            "                 Analyze > Measure with Fit ellipse and Centroid writes them;\n"
@@ -136,6 +144,20 @@ const char* stainimportUsage()
            "                   the drop volume of rows without a volume (.nfix needs one)\n"
            "  --decimal-comma  the table writes its numbers with a decimal comma (0,5); its\n"
            "                   fields are then separated by tabs or semicolons\n"
+           "  --select RULES   keep only the stains the rules choose (default: every row);\n"
+           "                   RULES separated by commas, applied in this order:\n"
+           "                     min-width=MM         at least MM millimetres wide\n"
+           "                     elongation=LOW:HIGH  length / width from LOW to HIGH\n"
+           "                                          (either may be left out: 1.2: or :4)\n"
+           "                     min-solidity=S       solidity of at least S (needs the\n"
+           "                                          table's solidity column)\n"
+           "                     best=N               the N of highest quality, the quality\n"
+           "                                          length cos(alpha) / sqrt(1 + sin^2(alpha))\n"
+           "                                          (times the solidity when the table has\n"
+           "                                          one): how little alpha moves for an\n"
+           "                                          error on the axes\n"
+           "                   The rules and the rows kept and left out are printed, and\n"
+           "                   written into the first comment of a .nfix or .gorixdxf file.\n"
            "  --help           print this text\n"
            "\n"
            "A .gorixdxf file holds lead lines without speeds (the plug-in's speed slider and\n"

@@ -2,6 +2,7 @@
 // surfaces the table's stains lie on and how to read their directions.
 #pragma once
 
+#include "tools/stainimport/StainSelection.h"
 #include "tools/stainsim/SurfaceFrame.h"
 
 #include <string>
@@ -23,6 +24,7 @@ struct ImportOptions {
     Directionality directionality = Directionality::ByTable;
     double speed = 0.0;                           // m/s, --speed; 0 when not given
     double dropVolumeMicrolitres = 0.0;           // --drop-volume; 0 when not given
+    SelectionRules selection;                     // --select; no rule keeps every row
     std::string tablePath;
     std::string outputPath;
     OutputFormat format = OutputFormat::Dxf;      // by the output's ending
@@ -37,7 +39,7 @@ const char* defaultSurface();
 // Parses the arguments; false with `error` naming the problem (an unknown
 // option, a value that is no number or out of range, a bad or repeated
 // surface, a missing table or output, an output of an unknown ending, an NFI
-// output without --speed).
+// output without --speed, --select rules that cannot be read).
 bool parseImportOptions(int argc, const char* const* argv, ImportOptions& options, std::string& error);
 
 // The text of --help.

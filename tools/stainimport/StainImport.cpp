@@ -2,6 +2,7 @@
 
 #include "tools/stainimport/Directionality.h"
 #include "tools/stainimport/ReplacingWrite.h"
+#include "tools/stainimport/StainSelection.h"
 #include "tools/stainimport/StainRecords.h"
 #include "tools/stainimport/StainTable.h"
 #include "tools/stainsim/StainFileWriter.h"
@@ -119,6 +120,8 @@ std::string usageProblem(const ImportOptions& options, const std::string& text, 
     const bool volumes = options.dropVolumeMicrolitres > 0.0 || tableHasColumn(text, stainsim::columns::kVolume);
     if (options.format == OutputFormat::Nfix && !volumes)
         return "an NFIX file needs drop volumes: give --drop-volume MICROLITRES or a volume column";
+    if (options.selection.minSolidity >= 0.0 && !tableHasColumn(text, stainsim::columns::kSolidity))
+        return "--select min-solidity needs a solidity column, which " + table + " does not have";
     return "";
 }
 
@@ -167,13 +170,18 @@ void reportDirections(const ImportOptions& options, const std::vector<SurfaceDir
     }
 }
 
-bool writeStainFile(const ImportOptions& options, const std::vector<stainsim::Stain>& records)
+// `selection` (a summary of the rows chosen, or empty) goes into the file's
+// first comment where the format has comments.
+bool writeStainFile(const ImportOptions& options, const std::vector<stainsim::Stain>& records,
+                    const std::string& selection)
 {
+    const std::string nfixOrigin = selection.empty() ? "measured stains" : "measured stains, " + selection;
     return writeReplacing(options.outputPath, [&](const std::string& path) {
         switch (options.format) {
-        case OutputFormat::Nfix: return stainsim::writeNfix(path, records, "measured stains");
+        case OutputFormat::Nfix: return stainsim::writeNfix(path, records, nfixOrigin.c_str());
         case OutputFormat::Nfi: return stainsim::writeNfi(path, records);
-        case OutputFormat::Dxf: return stainsim::writeDxf(path, records, kDxfLeadLength);
+        case OutputFormat::Dxf:
+            return stainsim::writeDxf(path, records, kDxfLeadLength, selection.empty() ? nullptr : selection.c_str());
         }
         return false;
     });
@@ -215,12 +223,23 @@ int runStainImport(const ImportOptions& options, std::FILE* out, std::FILE* err)
                      shownPath(options.outputPath).c_str());
         return kExitFailed;
     }
+    std::string selection;
+    if (options.selection.any()) {
+        const SelectionSummary summary = selectStains(table.stains, options.selection);
+        selection = selectionSummaryText(options.selection, summary);
+        std::fprintf(out, "%s: %s\n", shownPath(options.tablePath).c_str(), selection.c_str());
+        if (table.stains.empty()) {
+            std::fprintf(err, "stainimport: %s: --select left no row, %s not written\n",
+                         shownPath(options.tablePath).c_str(), shownPath(options.outputPath).c_str());
+            return kExitFailed;
+        }
+    }
     if (isAxisMode(options.directionality, kind)) {
         const int surfaceCount = static_cast<int>(options.surfaces.size());
         reportDirections(options, resolveAxisDirections(table.stains, surfaceCount), table.stains, out, err);
     }
     const std::vector<stainsim::Stain> records = stainRecordsOf(table.stains, options.surfaces, options.speed);
-    if (!writeStainFile(options, records)) {
+    if (!writeStainFile(options, records, selection)) {
         std::fprintf(err, "stainimport: cannot write %s\n", shownPath(options.outputPath).c_str());
         return kExitFailed;
     }

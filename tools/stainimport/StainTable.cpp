@@ -122,7 +122,7 @@ struct Column {
 };
 
 struct Columns {
-    Column x, y, width, length, gamma, alpha, surface, id, volume;
+    Column x, y, width, length, gamma, alpha, surface, id, volume, solidity;
 };
 
 // A column of interest named more than once: the name and the two 1-based
@@ -178,6 +178,7 @@ Columns findColumns(const std::vector<std::string>& header, TableKind kind)
     found.surface = findColumn(header, c::kSurface);
     found.id = findColumn(header, c::kId);
     found.volume = findColumn(header, c::kVolume);
+    found.solidity = findColumn(header, c::kSolidity);
     return found;
 }
 
@@ -277,7 +278,9 @@ struct RowNumbers {
     double x = 0.0, y = 0.0, width = 0.0, length = 0.0, gamma = 0.0;
     double alpha = 0.0;  // degrees; 0 when the row gives none
     double volume = 0.0; // µL; the fallback when the row gives none
+    double solidity = -1.0; // -1 when the row gives none
     bool givenAlpha = false;
+    bool givenSolidity = false;
     bool givenVolume = false;
 };
 
@@ -298,6 +301,10 @@ std::optional<RowNumbers> readRowNumbers(RowReader& row, const Columns& columns,
     const std::optional<double> alpha = row.numberOr(columns.alpha, 0.0);
     const std::optional<double> volume = alpha ? row.numberOr(columns.volume, fallbackVolume) : std::nullopt;
     if (!volume) return std::nullopt;
+    const std::optional<double> solidity = row.numberOr(columns.solidity, -1.0);
+    if (!solidity) return std::nullopt;
+    numbers.solidity = *solidity;
+    numbers.givenSolidity = !row.text(columns.solidity).empty();
     numbers.alpha = *alpha;
     numbers.volume = *volume;
     numbers.givenAlpha = !row.text(columns.alpha).empty();
@@ -330,6 +337,10 @@ std::string measurementProblem(const RowNumbers& n, const Columns& columns, Tabl
                   : rangeProblem(columns.gamma, n.gamma, -kMaxGammaDegrees, kMaxGammaDegrees, false);
     if (!problem.empty()) return problem;
     if (n.givenVolume && !(n.volume > 0.0)) return "'" + columns.volume.name + "' must be above 0";
+    if (n.givenSolidity) {
+        problem = rangeProblem(columns.solidity, n.solidity, 0.0, 1.0, true);
+        if (!problem.empty()) return problem;
+    }
     if (volumeNeeded && !(n.volume > 0.0))
         return "no drop volume: give a '" + std::string(c::kVolume) + "' column or --drop-volume";
     return "";
@@ -363,6 +374,7 @@ std::optional<MeasuredStain> stainOfRow(const std::vector<std::string>& fields, 
     stain.alphaDegrees =
         numbers->givenAlpha ? numbers->alpha : degrees(std::asin(std::min(1.0, numbers->width / numbers->length)));
     stain.volumeMicrolitres = numbers->volume > 0.0 ? numbers->volume : 0.0;
+    stain.solidity = numbers->givenSolidity ? numbers->solidity : -1.0;
     return stain;
 }
 

@@ -29,6 +29,7 @@ struct MeasuredStain {
     double alphaDegrees = 0.0;      // impact angle in (0, 90]: the alpha column or asin(width / length)
     double gammaDegrees = 0.0;      // direction of travel (ImageJ: of the axis), counter-clockwise from RIGHT
     double volumeMicrolitres = 0.0; // the drop's volume; 0 when none is known
+    double solidity = -1.0;         // (0, 1], the solidity column's; -1 when the table has none
 };
 
 struct TableSettings {
@@ -58,7 +59,7 @@ bool tableHasColumn(const std::string& text, const char* name);
 // unreadable number (a hint when it reads with a decimal comma), a length
 // beyond single precision's range, a width of 0 or less, a width greater than
 // its length, an angle out of range (alpha (0, 90], gamma [-360, 360], Angle
-// [0, 180]), an unknown surface or a needed volume that is missing or not
+// [0, 180], solidity (0, 1]), an unknown surface or a needed volume that is missing or not
 // above 0 is skipped with a message; cells quoted in messages are short,
 // escaped excerpts (io/ShownText.h). A row with more cells than the header
 // is read and noted once. Empty rows and "#" comments are passed over

@@ -156,11 +156,12 @@ bool writeNfi(const std::string& path, const std::vector<Stain>& stains)
     return file.finish();
 }
 
-bool writeDxf(const std::string& path, const std::vector<Stain>& stains, double leadLength)
+bool writeDxf(const std::string& path, const std::vector<Stain>& stains, double leadLength, const char* comment)
 {
     OutputFile file(path);
     if (!file.isOpen()) return false;
     std::FILE* out = file.get();
+    if (comment) writeGroup(out, 999, comment);
     writeDxfHeader(out);
     writeGroup(out, 0, "SECTION");
     writeGroup(out, 2, "ENTITIES");

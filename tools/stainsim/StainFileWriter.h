@@ -31,8 +31,10 @@ bool writeNfi(const std::string& path, const std::vector<Stain>& stains);
 // "B" for 1, ...), and a TEXT label on that layer comes before the first
 // polyline of a run of stains of one surface, so that a "USELINES" selection
 // can pick surfaces. Every vertex has one group (the layer) before its
-// coordinates. False when the file cannot be written.
-bool writeDxf(const std::string& path, const std::vector<Stain>& stains, double leadLength = 0.1);
+// coordinates. A `comment` (one line, not null) goes first, as a DXF comment
+// (group 999). False when the file cannot be written.
+bool writeDxf(const std::string& path, const std::vector<Stain>& stains, double leadLength = 0.1,
+              const char* comment = nullptr);
 // The truth beside a pattern: JSON {"source":[x,y,z], "drops":N, "seed":S, ...}.
 //
 // "drops" is the count of stains written; the pattern's settings and one record

@@ -20,6 +20,7 @@ constexpr const char* kLength = "length"; // m, the stain's long axis
 constexpr const char* kGamma = "gamma";   // degrees, direction of travel
 constexpr const char* kAlpha = "alpha";   // degrees, impact angle
 constexpr const char* kVolume = "volume"; // µL (mm³), the drop's volume
+constexpr const char* kSolidity = "solidity"; // area over the convex hull's area, (0, 1]; ImageJ's "Solidity"
 
 constexpr const char* kImageJMajor = "Major"; // pixels
 constexpr const char* kImageJMinor = "Minor"; // pixels
