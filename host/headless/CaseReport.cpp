@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +31,11 @@ namespace headless {
 namespace {
 
 constexpr double kGeometryStep = 1e-5; // m, the resolution of the 3-D view's points
+// The trajectory points the 3-D view draws at most, over every dataset: a
+// larger file's trajectories are drawn with every k-th point (and each
+// one's last), which keeps the page to tens of MB and the view interactive.
+// The table and the numbers keep every stain.
+constexpr size_t kDrawnPoints = 300000;
 
 // The time now as ISO 8601 UTC, to the second.
 std::string utcNow()
@@ -95,34 +101,57 @@ double onGeometryStep(float metres) { return std::round(static_cast<double>(metr
 
 int colourByte(float channel) { return static_cast<int>(std::lround(std::fmin(1.0f, std::fmax(0.0f, channel)) * 255.0f)); }
 
+// The points of a drop's trajectory up to the first that is not finite.
+size_t finitePoints(const Drop& drop)
+{
+    if (!drop.points) return 0;
+    size_t count = 0;
+    for (const osg::Vec3f& p : *drop.points) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z())) break;
+        ++count;
+    }
+    return count;
+}
+
+// The stride of the drawn points: 1 while every dataset's trajectories
+// together have at most kDrawnPoints points, else the smallest that brings
+// them under it.
+size_t drawnPointStride(const GorixPlugin& plugin)
+{
+    size_t total = 0;
+    for (const Gorix* dataset : plugin.datasets)
+        for (const Drop* drop : dataset->drops) total += finitePoints(*drop);
+    return std::max<size_t>(1, (total + kDrawnPoints - 1) / kDrawnPoints);
+}
+
 // The drawn trajectory of a drop: its points (m, flattened x y z) and their
-// colours (0 to 255, flattened r g b).
-nlohmann::json trajectoryGeometry(const Drop& drop)
+// colours (0 to 255, flattened r g b), every `stride`-th point from the
+// stain on and the last.
+nlohmann::json trajectoryGeometry(const Drop& drop, size_t stride)
 {
     nlohmann::json points = nlohmann::json::array();
     nlohmann::json colours = nlohmann::json::array();
-    if (drop.points) {
-        for (const osg::Vec3f& p : *drop.points) {
-            if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z())) break;
-            for (int k = 0; k < 3; ++k) points.push_back(onGeometryStep(p[k]));
-        }
-    }
-    const size_t count = points.size() / 3;
-    for (size_t k = 0; k < count; ++k) {
+    const auto draw = [&](size_t k) {
+        const osg::Vec3f& p = (*drop.points)[k];
+        for (int axis = 0; axis < 3; ++axis) points.push_back(onGeometryStep(p[axis]));
         const bool coloured = drop.pointColors && k < drop.pointColors->size();
         const osg::Vec4f colour = coloured ? (*drop.pointColors)[k] : osg::Vec4f(1.0f, 1.0f, 1.0f, 1.0f);
         for (int c = 0; c < 3; ++c) colours.push_back(colourByte(colour[c]));
-    }
+    };
+    const size_t count = finitePoints(drop);
+    for (size_t k = 0; k < count; k += stride) draw(k);
+    if (count > 0 && (count - 1) % stride != 0) draw(count - 1);
     return {{"points", points}, {"colors", colours}};
 }
 
-nlohmann::json datasetReport(const Gorix& dataset, const std::map<int, nlohmann::json>& rows)
+nlohmann::json datasetReport(const Gorix& dataset, const std::map<int, nlohmann::json>& rows, size_t stride)
 {
     nlohmann::json trajectories = nlohmann::json::array();
-    for (const Drop* drop : dataset.drops) trajectories.push_back(trajectoryGeometry(*drop));
+    for (const Drop* drop : dataset.drops) trajectories.push_back(trajectoryGeometry(*drop, stride));
     return {{"file", dataset.fileNameLabel->getName()},
             {"controls", panelControls(rows, dataset.panelIndex)},
-            {"trajectories", trajectories}};
+            {"trajectories", trajectories},
+            {"trajectoryPointStride", stride}};
 }
 
 // Renders the snapshot into a temporary file and reads its bytes back.
@@ -205,7 +234,8 @@ nlohmann::json reportDocument(const ReportSources& sources, const std::string& c
     if (sources.plugin) {
         assert(sources.truths && "a truth entry per dataset comes with the plug-in");
         state = stateJson(*sources.plugin, *sources.truths);
-        for (const Gorix* dataset : sources.plugin->datasets) datasets.push_back(datasetReport(*dataset, rows));
+        const size_t stride = drawnPointStride(*sources.plugin);
+        for (const Gorix* dataset : sources.plugin->datasets) datasets.push_back(datasetReport(*dataset, rows, stride));
     }
 
     nlohmann::json report = {

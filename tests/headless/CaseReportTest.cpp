@@ -5,6 +5,8 @@
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/PluginFixture.h"
 #include "tests/support/ReportDocument.h"
+#include "tools/stainsim/PatternSimulator.h"
+#include "tools/stainsim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -374,6 +376,41 @@ TEST_F(CaseReportTest, BrowserShowsAFitWithItsRegionAndResidualsWhenTheDocumentH
     EXPECT_NE(dom.find(">fit residual</th>"), std::string::npos);
     EXPECT_EQ(occurrences(dom, "<tr class=\"down-weighted\""), 1) << "the fourth stain, and only it";
     EXPECT_EQ(occurrences(dom, "class=\"stands-out\""), 1) << "its bar in the residual plot";
+}
+
+// A file whose trajectories have more points than the 3-D view draws: the
+// view gets every k-th point of each (and its last), the stain table every
+// stain.
+TEST(CaseReportOfALargeFile, DrawsEveryKthTrajectoryPointAndKeepsEveryStain)
+{
+    testsupport::ScratchDirectory scratch;
+    const std::string pattern = scratch.pathOf("large.nfi");
+    ASSERT_TRUE(stainsim::writeStainFile(pattern, stainsim::simulatePattern(stainsim::oneWallPattern(2500, 2))));
+    const std::string reportPath = scratch.pathOf("large.html");
+    const HeadlessResult run = runHeadless({pattern, "--threads", "4", "--report", reportPath});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json document = embeddedDocument(slurp(reportPath));
+    const nlohmann::json& drops = document["state"]["datasets"][0]["drops"];
+    const nlohmann::json& drawn = document["report"]["datasets"][0];
+    ASSERT_EQ(drops.size(), 2500u) << "the table keeps every stain";
+    const size_t stride = drawn["trajectoryPointStride"].get<size_t>();
+    size_t total = 0;
+    size_t drawnTotal = 0;
+    for (size_t k = 0; k < drops.size(); ++k) {
+        const size_t points = drops[k]["points"].get<size_t>();
+        const std::vector<double> xyz = drawn["trajectories"][k]["points"].get<std::vector<double>>();
+        total += points;
+        drawnTotal += xyz.size() / 3;
+        const size_t expected = points == 0 ? 0 : (points - 1) / stride + 1 + ((points - 1) % stride != 0 ? 1 : 0);
+        ASSERT_EQ(xyz.size(), 3 * expected) << "drop " << k << " of " << points << " points";
+        if (points == 0) continue;
+        EXPECT_NEAR(xyz[0], drops[k]["first"][0].get<double>(), 1e-5);
+        EXPECT_NEAR(xyz[xyz.size() - 1], drops[k]["last"][2].get<double>(), 1e-5) << "its last point is drawn";
+        EXPECT_EQ(drawn["trajectories"][k]["colors"].size(), xyz.size());
+    }
+    EXPECT_GT(total, 300000u) << "the pattern has more points than the view draws";
+    EXPECT_EQ(stride, (total + 299999) / 300000);
+    EXPECT_LE(drawnTotal, 300000u + drops.size());
 }
 
 TEST_F(CaseReportTest, WithoutAnOffscreenRendererThePageSaysWhyTheSnapshotIsMissing)
