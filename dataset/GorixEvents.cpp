@@ -2,10 +2,12 @@
 #include "dataset/Gorix.h"
 
 #include "dataset/Drop.h"
+#include "dataset/PhaseReport.h"
 #include "drop/ImpactSpeedSolver.h"
 #include "plugin/GorixPlugin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -105,10 +107,15 @@ void Gorix::traceAllTrajectories()
     // beside the trace, on the lane whose cache holds the points, they take
     // no loop of their own.
     const bool withSegments = plugin.originTypeButton->getState();
-    plugin.workerPool->forEach(drops.size(), [&](size_t k, int) {
+    PhaseReport progress(*this, "trajectories", "drops", drops.size());
+    std::atomic<size_t> traced{0};
+    plugin.workerPool->forEach(drops.size(), [&](size_t k, int lane) {
         Drop& drop = *drops[k];
         drop.traceTrajectory(controls);
         if (withSegments) drop.segments.assign(drop.trajectoryView().points, drop.points->size());
+        if (!progress.watched()) return;
+        const size_t done = traced.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (lane == 0) progress.step(done); // the host's thread
     });
     segmentsCurrent_ = withSegments;
     trajectoriesToShow_ = true;

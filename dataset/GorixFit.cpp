@@ -6,6 +6,7 @@
 
 #include "dataset/FitDrops.h"
 #include "dataset/PanelLayout.h"
+#include "dataset/PhaseReport.h"
 #include "plugin/GorixPlugin.h"
 
 #include <cstdio>
@@ -34,8 +35,13 @@ void Gorix::fitOrigin()
     const originfit::OriginFitResult* previous = fit.result.fitted ? &fit.result : nullptr;
     const originfit::UnchangedFit unchanged =
         keepUnchangedFit ? originfit::UnchangedFit::keep : originfit::UnchangedFit::recompute;
-    fit.result = originfit::fitOrigin(fitDrops, fitStart(*this), plugin.fitNoise, previous, originfit::kMaxIterations,
-                                      plugin.workerPool.get(), unchanged);
+    {
+        // A fit of this many drops takes seconds: it says so when it starts.
+        constexpr size_t kAnnouncedFitDrops = 5000;
+        const PhaseReport progress(*this, "fit", "drops", fitDrops.size(), fitDrops.size() >= kAnnouncedFitDrops);
+        fit.result = originfit::fitOrigin(fitDrops, fitStart(*this), plugin.fitNoise, previous,
+                                          originfit::kMaxIterations, plugin.workerPool.get(), unchanged);
+    }
     showOriginFit(fit);
     std::fputs(originFitReportLine(fit.result).c_str(), stderr);
 }

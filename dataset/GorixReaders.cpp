@@ -4,6 +4,7 @@
 // diagnostics of the reading printed in file order between the drops.
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
+#include "dataset/PhaseReport.h"
 #include "drop/ImpactSpeedSolver.h"
 #include "io/StainFile.h"
 #include "plugin/GorixPlugin.h"
@@ -37,14 +38,19 @@ bool readStainFile(const std::string& fileName, stain::Format format, stain::Sta
 // Calls `makeDrop` for every stain of the file in file order and prints each
 // diagnostic before the first stain of a later line, so that the reading's
 // lines and those of the drops (the solver's) stand in the order of the file.
+// A large file's drops report their progress (each makes its first
+// trajectory).
 template <typename MakeDrop>
-void makeDrops(const stain::StainFile& file, MakeDrop makeDrop)
+void makeDrops(const Gorix& dataset, const stain::StainFile& file, MakeDrop makeDrop)
 {
+    PhaseReport progress(dataset, "reading", "stains", file.stains.size());
     size_t next = 0;
+    size_t made = 0;
     for (const stain::StainRecord& stain : file.stains) {
         for (; next < file.diagnostics.size() && file.diagnostics[next].line <= stain.line; ++next)
             printDiagnostic(file.diagnostics[next]);
         makeDrop(stain);
+        progress.step(++made);
     }
     for (; next < file.diagnostics.size(); ++next) printDiagnostic(file.diagnostics[next]);
 }
@@ -67,7 +73,7 @@ void Gorix::loadNFI(std::string fileName)
     floorHeight = 0.0f;
     stain::StainFile file;
     if (!readStainFile(fileName, stain::Format::Nfi, file)) return;
-    makeDrops(file, [this](const stain::StainRecord& stain) {
+    makeDrops(*this, file, [this](const stain::StainRecord& stain) {
         Drop* drop = new Drop(this);
         drop->fileLine = stain.line;
         drop->position = stain.position;
@@ -94,7 +100,7 @@ void Gorix::loadNFIX(std::string fileName)
 
     stain::StainFile file;
     if (!readStainFile(fileName, stain::Format::Nfix, file)) return;
-    makeDrops(file, [this](const stain::StainRecord& stain) {
+    makeDrops(*this, file, [this](const stain::StainRecord& stain) {
         Drop* drop = new Drop(this);
         drop->fileLine = stain.line;
         drop->position = stain.position;
@@ -116,7 +122,7 @@ void Gorix::loadDXF(std::string fileName)
     GorixPlugin::plugin->airResistanceButton->setState(true);
     stain::StainFile file;
     if (!readStainFile(fileName, stain::Format::Dxf, file)) return;
-    makeDrops(file, [this](const stain::StainRecord& stain) {
+    makeDrops(*this, file, [this](const stain::StainRecord& stain) {
         Drop* drop = new Drop(this);
         drop->fileLine = stain.line;
         drop->position = stain.position;

@@ -35,6 +35,24 @@ struct EstimateProgress {
 using EstimateProgressHook = void (*)(const EstimateProgress& progress, void* context);
 constexpr size_t kEstimateProgressRows = 1000;
 
+// What the other long phases of a dataset's work tell a watching host:
+// reading a file (its stains and their first trajectories), tracing every
+// trajectory again, fitting the region of origin. Reported on the host's
+// thread once a phase has run for kPhaseProgressAfter seconds, then at most
+// every 0.2 s, and once more when it ends (only when something was shown):
+// short phases say nothing.
+struct PhaseProgress {
+    const Gorix* dataset = nullptr; // the dataset at work (still being built while it reads its file)
+    const char* phase = "";         // "reading", "trajectories", "fit"
+    const char* unit = "";          // what `done` counts: "stains", "drops"
+    size_t done = 0;                // of `total` so far
+    size_t total = 0;               // 0: a phase that is not counted in steps (the fit)
+    bool finished = false;          // the phase's last report
+    double seconds = 0.0;           // since the phase began
+};
+using PhaseProgressHook = void (*)(const PhaseProgress& progress, void* context);
+constexpr double kPhaseProgressAfter = 1.0; // s
+
 // The number of candidate speeds the search tries (361): the same float
 // accumulation from the first candidate to the limit as the search itself.
 int originSearchCandidateCount();

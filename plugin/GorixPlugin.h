@@ -84,6 +84,13 @@ public:
     // (the start value): the estimate reports nothing.
     EstimateProgressHook estimateProgressHook = nullptr;
     void* estimateProgressContext = nullptr;
+    // For a host beyond the tablet: told how far a dataset's other long
+    // phases have got (reading its file, its trajectories, its fit), with
+    // the context beside it. Null (the start value): nothing is reported.
+    PhaseProgressHook phaseProgressHook = nullptr;
+    void* phaseProgressContext = nullptr;
+    // Seconds a phase runs before it reports (kPhaseProgressAfter).
+    double phaseProgressAfter = kPhaseProgressAfter;
     // The measuring noise and the systematic floor that every dataset's
     // origin fit assumes (a host may set them before it loads files).
     originfit::FitNoise fitNoise;

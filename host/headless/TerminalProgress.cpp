@@ -4,6 +4,8 @@
 #include "origin/SearchProgress.h"
 #include "plugin/GorixPlugin.h"
 
+#include <utility>
+
 namespace headless {
 namespace {
 
@@ -36,7 +38,31 @@ void showEstimateOnTerminal(const EstimateProgress& progress, void* context)
                 [&](std::FILE* out) { printEstimateProgressLine(progress, out); });
 }
 
+// The plug-in's phase hook: one line, ended with the phase's last report.
+void showPhaseOnTerminal(const PhaseProgress& progress, void* context)
+{
+    rewriteLine(static_cast<std::FILE*>(context), progress.finished,
+                [&](std::FILE* out) { printPhaseProgressLine(progress, out); });
+}
+
 } // namespace
+
+void printPhaseProgressLine(const PhaseProgress& progress, std::FILE* out)
+{
+    const std::string file = progress.dataset ? progress.dataset->fileNameLabel->getName() : std::string("?");
+    std::fprintf(out, "%s %s: ", progress.phase, file.c_str());
+    if (progress.finished) {
+        std::fprintf(out, "%zu %s, %.1f s", progress.total, progress.unit, progress.seconds);
+        return;
+    }
+    if (progress.done == 0) {
+        std::fprintf(out, "%zu %s ...", progress.total, progress.unit);
+        return;
+    }
+    const double percent = 100.0 * static_cast<double>(progress.done) / static_cast<double>(progress.total);
+    std::fprintf(out, "%zu of %zu %s (%.0f %%), %.1f s", progress.done, progress.total, progress.unit, percent,
+                 progress.seconds);
+}
 
 void printEstimateProgressLine(const EstimateProgress& progress, std::FILE* out)
 {
@@ -61,6 +87,23 @@ void printSearchProgressLine(const OriginSearchProgress& progress, std::FILE* ou
                  progress.bestDeviation);
 }
 
+TerminalStep::TerminalStep(bool terminal, std::string line)
+    : terminal_(terminal), line_(std::move(line)), start_(std::chrono::steady_clock::now())
+{
+    if (terminal_) rewriteLine(stderr, false, [&](std::FILE* out) { std::fprintf(out, "%s ...", line_.c_str()); });
+}
+
+TerminalStep::~TerminalStep()
+{
+    if (!terminal_) return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    if (seconds < kPhaseProgressAfter) {
+        rewriteLine(stderr, false, [](std::FILE*) {});
+        return;
+    }
+    rewriteLine(stderr, true, [&](std::FILE* out) { std::fprintf(out, "%s, %.1f s", line_.c_str(), seconds); });
+}
+
 void watchSearches(GorixPlugin& plugin, bool terminal)
 {
     if (!terminal) return;
@@ -68,6 +111,8 @@ void watchSearches(GorixPlugin& plugin, bool terminal)
     plugin.searchProgressContext = stderr;
     plugin.estimateProgressHook = &showEstimateOnTerminal;
     plugin.estimateProgressContext = stderr;
+    plugin.phaseProgressHook = &showPhaseOnTerminal;
+    plugin.phaseProgressContext = stderr;
 }
 
 } // namespace headless

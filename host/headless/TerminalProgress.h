@@ -1,14 +1,18 @@
 // Progress of long plug-in work on a terminal: the origin-speed search
 // ("minError") as one line on standard error, rewritten after every candidate,
-// and a long origin estimate (a file of thousands of stains) as one line
-// rewritten as its rows of pairs get done.
+// a long origin estimate (a file of thousands of stains) as one line
+// rewritten as its rows of pairs get done, and likewise every other phase
+// that runs longer than a second (reading a file, its trajectories, its fit).
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <string>
 
 class GorixPlugin;
 struct OriginSearchProgress;
 struct EstimateProgress;
+struct PhaseProgress;
 
 namespace headless {
 
@@ -22,9 +26,32 @@ void printSearchProgressLine(const OriginSearchProgress& progress, std::FILE* ou
 // again, "origin estimate FILE (again, for the deviation): K of N rows ...".
 void printEstimateProgressLine(const EstimateProgress& progress, std::FILE* out);
 
+// The line of another long phase, without the leading carriage return:
+// "reading FILE: K of N stains (P %), T s" while it runs ("fit FILE: N drops
+// ..." for a phase announced at its start), "reading FILE: N stains, T s"
+// at its end.
+void printPhaseProgressLine(const PhaseProgress& progress, std::FILE* out);
+
 // Hooks the progress lines into the plug-in when `terminal` (standard error
 // is a terminal); otherwise leaves the plug-in silent, so that what goes to
 // a file or a pipe stays as it was.
 void watchSearches(GorixPlugin& plugin, bool terminal);
+
+// A long step of the host's own (writing the case report) on the terminal:
+// "LINE ..." while it runs, "LINE, T s" when it ends after a second or
+// more, and nothing left of it when it was shorter. Nothing at all when not
+// `terminal`.
+class TerminalStep {
+public:
+    TerminalStep(bool terminal, std::string line);
+    ~TerminalStep();
+    TerminalStep(const TerminalStep&) = delete;
+    TerminalStep& operator=(const TerminalStep&) = delete;
+
+private:
+    bool terminal_;
+    std::string line_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 } // namespace headless

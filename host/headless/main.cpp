@@ -161,6 +161,7 @@ bool writeReport(const std::vector<std::string>& arguments, const headless::Opti
     sources.inputFiles = reportInputs(options, truths);
     const headless::SnapshotContent content = snapshotContent(session, truths);
     sources.snapshot = &content;
+    const headless::TerminalStep progress(isatty(STDERR_FILENO) == 1, "report " + options.reportPath);
     return headless::writeCaseReport(options.reportPath, sources, error);
 }
 
