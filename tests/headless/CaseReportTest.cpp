@@ -387,7 +387,8 @@ TEST(CaseReportOfALargeFile, DrawsEveryKthTrajectoryPointAndKeepsEveryStain)
     const std::string pattern = scratch.pathOf("large.nfi");
     ASSERT_TRUE(stainsim::writeStainFile(pattern, stainsim::simulatePattern(stainsim::oneWallPattern(2500, 2))));
     const std::string reportPath = scratch.pathOf("large.html");
-    const HeadlessResult run = runHeadless({pattern, "--threads", "4", "--report", reportPath});
+    // An angle no pair passes: the estimate takes no search, the test no time.
+    const HeadlessResult run = runHeadless({"--set", "angleEdit=179.9", pattern, "--report", reportPath});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json document = embeddedDocument(slurp(reportPath));
     const nlohmann::json& drops = document["state"]["datasets"][0]["drops"];
