@@ -28,6 +28,26 @@ void testSegment(const osg::Vec3d& a, const osg::Vec3d& b, double pathAtA, const
     best.pathLength = pathAtA + s * length;
 }
 
+// The speed (m/s) and the slope of its logarithm (1/m) at `best.pathLength`
+// on the nearest step's two segments, each stepped in `dt` seconds: the
+// steps' speeds at their middles, joined in a straight line.
+void setSpeedAtNearest(const NearestStep& nearest, double startSpeed, double dt, ClosestOnFlight& best)
+{
+    best.speed = startSpeed;
+    best.logSpeedSlope = 0.0;
+    if (!nearest.hasBefore) return;
+    const double lengthBefore = (nearest.at - nearest.before).length();
+    best.speed = lengthBefore / dt;
+    if (!nearest.hasAfter) return;
+    const double lengthAfter = (nearest.after - nearest.at).length();
+    const double middleBefore = nearest.pathLength - 0.5 * lengthBefore;
+    const double middleAfter = nearest.pathLength + 0.5 * lengthAfter;
+    if (!(lengthBefore > 0.0 && lengthAfter > 0.0)) return;
+    const double logBefore = std::log(lengthBefore / dt);
+    best.logSpeedSlope = (std::log(lengthAfter / dt) - logBefore) / (middleAfter - middleBefore);
+    best.speed = std::exp(logBefore + best.logSpeedSlope * (best.pathLength - middleBefore));
+}
+
 // Takes the steps of a started trace (startTrace true, a length limit above
 // 0) until the flight ends, the limit or the cut-off is reached, or the rest
 // of the path cannot come nearer.
@@ -143,6 +163,8 @@ void finishTrace(const FlightStart& start, const osg::Vec3d& target, const Trace
     if (!nearest.hasBefore) best.pathLength = 0.0;
     best.distance = std::sqrt(std::min(bestSquared, nearest.squared));
     best.cutShort = !end.endReached && nearest.hasBefore && !nearest.hasAfter;
+    const double startSpeed = start.velocity.length();
+    setSpeedAtNearest(nearest, startSpeed, flight::kStartStepLength / startSpeed, best);
     if (limits) {
         // A shorter limit keeps the result while it still lets the trace take the step past its
         // nearest point (or, for a trace that may come nearer beyond its last point, that point).

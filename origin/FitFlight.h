@@ -34,6 +34,14 @@ struct ClosestOnFlight {
     osg::Vec3d tangent;        // unit direction of the flight at `point` (the start direction for a one-point flight)
     double pathLength = 0.0;   // m along the flight to `point`
     double distance = 0.0;     // m from the target
+    // The flight's speed at `point` (m/s) and the slope of its logarithm
+    // along the path there (1/m): the speeds of the Euler steps (each step's
+    // length over its time step) taken at the middle of their steps and
+    // joined by straight lines in the path length, so that the speed moves
+    // without jumps as the target moves. The start speed with slope 0 at the
+    // stain, and the last step's speed with slope 0 on the last step.
+    double speed = 0.0;
+    double logSpeedSlope = 0.0;
     bool cutShort = false;     // the trace stopped at the cut-off with `point` on its last point: the flight may come closer beyond
     bool valid = false;        // false for a start speed that is zero or not finite
 };
