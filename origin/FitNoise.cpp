@@ -75,17 +75,40 @@ double spreadSaturation(const StainNoiseInput& stain)
     return std::isfinite(q) && q >= 0.0 ? q : 0.0;
 }
 
+bool hasLaunchSpeedRange(const FitNoise& noise)
+{
+    return noise.launchSpeedLow > 0.0 && noise.launchSpeedLow <= noise.launchSpeedHigh &&
+           std::isfinite(noise.launchSpeedHigh);
+}
+
+namespace {
+
+// The variance of ln v at the stain that a start speed without a stain size carries.
+double unsizedSpeedVariance(SpeedSource speed)
+{
+    switch (speed) {
+    case SpeedSource::fromFile: return kFileSpeedNoise * kFileSpeedNoise;
+    case SpeedSource::sharedLaunch: return kUnmeasuredSpeedSpread * kUnmeasuredSpeedSpread;
+    case SpeedSource::measured:
+    case SpeedSource::held: break;
+    }
+    return 0.0;
+}
+
+} // namespace
+
 Matrix3 startValueCovariance(const StainNoiseInput& stain, const FitNoise& noise)
 {
     const double angleVariance = noise.angle * noise.angle;
     const Matrix3 floors =
         Matrix3::diagonal(kAngleNoiseFloor * kAngleNoiseFloor, kAngleNoiseFloor * kAngleNoiseFloor,
                           kLogSpeedNoiseFloor * kLogSpeedNoiseFloor);
+    const double speedVariance = stain.hasStainSize ? 0.0 : unsizedSpeedVariance(stain.speed);
     osg::Vec3d d = stain.direction;
     d.normalize();
     osg::Vec3d normal;
     const bool framed = stain.hasAngles && stainSurfaceNormal(d, stain.impactAngle, stain.directionAngle, normal);
-    if (!framed) return Matrix3::diagonal(angleVariance, angleVariance, 0.0) + floors;
+    if (!framed) return Matrix3::diagonal(angleVariance, angleVariance, speedVariance) + floors;
 
     osg::Vec3d up;
     osg::Vec3d side;
@@ -108,7 +131,7 @@ Matrix3 startValueCovariance(const StainNoiseInput& stain, const FitNoise& noise
         j.m[2][2] = 1.0 / (1.0 - 0.8 * spreadSaturation(stain));
     }
     const Matrix3 measured = Matrix3::diagonal(angleVariance, angleVariance, noise.width * noise.width);
-    return j * measured * transpose(j) + floors;
+    return j * measured * transpose(j) + Matrix3::diagonal(0.0, 0.0, speedVariance) + floors;
 }
 
 } // namespace originfit

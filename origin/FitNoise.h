@@ -1,6 +1,8 @@
-// How the measuring noise of a stain (its angles and its width) reaches the
-// three start values of its back-traced flight that the origin fit changes:
-// the direction along its two unit change axes and the log start speed.
+// How the measuring noise of a stain (its angles and its width, or the speed
+// its file gives) reaches the three start values of its back-traced flight
+// that the origin fit changes: the direction along its two unit change axes
+// and the log start speed; and what the fit assumes of a launch speed that
+// nothing measured.
 //
 // Units: radians, m, m/s, kg/m³, Pa·s, N/m.
 #pragma once
@@ -17,13 +19,36 @@ constexpr double kDefaultWidthNoise = 0.07;              // σ of the measured w
 constexpr double kDefaultSystematicFloor = 0.015;        // m, what the model does not hold
 const double kAngleNoiseFloor = 0.3 * osg::PI / 180.0;   // radians, added to every direction change
 constexpr double kLogSpeedNoiseFloor = 0.02;             // added to every log-speed change
+constexpr double kFileSpeedNoise = 0.30;          // relative σ of a speed the stain file gives (NFI)
+constexpr double kUnmeasuredSpeedSpread = 0.7;    // σ of ln v at the stain of a drop whose speed nothing measured
+constexpr double kDefaultLaunchScatter = 0.25;    // σ_L: of a tied drop's ln speed at the source about the common L
+constexpr double kLaunchPriorSpread = 0.7;        // σ_Λ: of L about its centre when no range is given
 
-// The measuring noise the fit assumes.
+// What measured a drop's start speed, and so how the fit treats it.
+enum class SpeedSource {
+    measured,     // solved from the stain's size (NFIX): δᵢ with the prior of its width noise in Cᵢ
+    fromFile,     // given by the file (NFI): δᵢ with the file speed's prior in Cᵢ
+    sharedLaunch, // measured by nothing (DXF): δᵢ with a wide prior, the speed at the source tied to L
+    held,         // kept as it is: δᵢ = 0
+};
+
+// The measuring noise the fit assumes, and what it assumes of a common
+// launch speed.
 struct FitNoise {
     double angle = kDefaultAngleNoise;               // radians, σ of α and β
     double width = kDefaultWidthNoise;               // relative σ of the stain width
     double systematicFloor = kDefaultSystematicFloor; // m, σ added on every axis of the region
+    // The range (m/s) that holds the common launch speed at 90 %, where an
+    // analyst knows it from elsewhere; both 0 for none: the prior is then
+    // centred on the tied drops' start speeds (their geometric mean) with
+    // σ_Λ = kLaunchPriorSpread.
+    double launchSpeedLow = 0.0;
+    double launchSpeedHigh = 0.0;
+    double launchScatter = kDefaultLaunchScatter;    // σ_L
 };
+
+// Whether a launch-speed range is given: 0 < low ≤ high, both finite.
+bool hasLaunchSpeedRange(const FitNoise& noise);
 
 // What the noise of one stain depends on.
 struct StainNoiseInput {
@@ -32,6 +57,7 @@ struct StainNoiseInput {
     double impactAngle = 0.0;      // α, radians
     double directionAngle = 0.0;   // β, radians
     bool hasStainSize = false;     // the start speed is solved from the stain width (NFIX)
+    SpeedSource speed = SpeedSource::held; // when it has no stain size: what the speed entries carry
     double impactSpeed = 0.0;      // m/s
     double diameter = 0.0;         // m
     double density = 0.0;          // kg/m³
@@ -61,7 +87,8 @@ double spreadSaturation(const StainNoiseInput& stain);
 // plus the floors (0.3°)² on the angles and 0.02² on ln v. Without measured
 // angles, or when the surface cannot be found, the direction noise is taken
 // the same in every direction. Without a stain size the speed entries carry
-// only the floor (the fit holds such speeds).
+// kFileSpeedNoise² for a speed from the file, kUnmeasuredSpeedSpread² for a
+// speed nothing measured, and for a held one only the floor.
 Matrix3 startValueCovariance(const StainNoiseInput& stain, const FitNoise& noise);
 
 } // namespace originfit

@@ -1,21 +1,29 @@
 // The fitted region of origin: a maximum-likelihood fit of the source point to
 // the stains' measurements, beside the pair-intersection estimate.
 //
-// Unknowns: the origin X and, per drop, a small change θᵢ = (up, side, ln v)
-// of its back-traced start direction (along the two change axes of
-// FitNoise.h, radians) and of its log start speed. Cost:
-//   F = Σᵢ ρ(θᵢᵀ Cᵢ⁻¹ θᵢ + |Pᵢ (X - cᵢ)|² / σ₀²)
+// Unknowns: the origin X, per drop a small change θᵢ = (up, side, δᵢ) of its
+// back-traced start direction (along the two change axes of FitNoise.h,
+// radians) and of its log start speed (δᵢ = Δ ln v), and, where some drop's
+// speed was measured by nothing, the log L of one launch speed common to the
+// drops at the source. Cost:
+//   F = Σᵢ ρ(θᵢᵀ Cᵢ⁻¹ θᵢ + |Pᵢ (X - cᵢ)|² / σ₀² + [tied] (ln sᵢ - L)² / σ_L²)
+//       + (L - L₀)² / σ_Λ²
 // with cᵢ the point of the drop's flight traced from its changed start that is
-// nearest to X, Pᵢ = I - t tᵀ for the flight's unit direction t there, σ₀ a
-// model tolerance stepped down through 5, 2, 1 and 0.5 cm, and ρ Huber's
-// function at k = 2.5 on the square root of each drop's term, with a bounded
-// tail beyond 10 (OriginFit.cpp). Drops without
-// a stain size keep their speed (Δ ln v = 0). Levenberg-Marquardt with each
-// drop's 3 × 3 block eliminated (Schur complement).
+// nearest to X, Pᵢ = I - t tᵀ for the flight's unit direction t there, sᵢ its
+// speed there (the drop's speed at the source), σ₀ a model tolerance stepped
+// down through 5, 2, 1 and 0.5 cm, and ρ the robust loss of RobustLoss.h on
+// each drop's term. How δᵢ enters depends on what measured the drop's speed
+// (SpeedSource): its stain size (NFIX) or the file (NFI) give it a prior in
+// Cᵢ; a drop whose speed nothing measured (DXF) gets a wide prior and is tied
+// to the common launch speed, whose prior N(L₀, σ_Λ²) covers the range of
+// FitNoise. Levenberg-Marquardt with each drop's 3 × 3 block eliminated
+// (Schur complement onto X and L).
 //
-// The 90 % region: Σ_X = S⁻¹ max(1, F / (2N - 3)) + s² I, S the Schur matrix
-// at the fit, N the drops used, s the systematic floor; the ellipsoid of
-// squared Mahalanobis distance ≤ 6.25.
+// The 90 % region: Σ_X = [S⁻¹]_XX max(1, F / (2N - G)) + s² I, S the Schur
+// matrix at the fit (over X, and L where it is fitted, so that the region
+// carries the uncertainty of the launch speed), G the number of global
+// unknowns (3, or 4 with L), N the drops used, s the systematic floor; the
+// ellipsoid of squared Mahalanobis distance ≤ 6.25.
 //
 // Units: metres, m/s, radians.
 #pragma once
@@ -23,9 +31,11 @@
 #include "origin/FitFlight.h"
 #include "origin/FitNoise.h"
 #include "origin/Matrix3.h"
+#include "origin/RobustLoss.h"
 
 #include <osg/Vec3d>
 
+#include <string>
 #include <vector>
 
 class WorkerPool;
@@ -34,23 +44,37 @@ namespace originfit {
 
 constexpr double kRegionMahalanobisSquared = 6.25; // χ² with 3 degrees of freedom at 90 %
 constexpr double kAxisQuantile = 1.645;            // normal quantile at 95 %: ±1.645 σ holds 90 %
-constexpr double kHuberThreshold = 2.5;            // normalised residual above which a drop is down-weighted
 constexpr int kMinFitDrops = 3;
-constexpr int kMaxIterations = 100;
+constexpr int kMaxIterations = 100;                // Levenberg-Marquardt steps of one run from one start
+
+// The name of a speed source in reports: "measured", "file", "fitted", "held".
+const char* speedSourceName(SpeedSource source);
 
 // One drop as the fit takes it.
 struct FitDrop {
     FlightStart flight;        // the drop's own start values and physics
-    Matrix3 startCovariance;   // Cᵢ of (up, side, ln v), FitNoise.h
-    bool speedHeld = true;     // no stain size: the start speed is not changed
+    Matrix3 startCovariance;   // Cᵢ of (up, side, δ), FitNoise.h
+    SpeedSource speed = SpeedSource::held;
     bool usable = false;       // the drop has a trajectory (two points or more) to fit
 };
 
-// Where a fit started from: a previous fit's point, changes and misfit.
+// Why a fit ended.
+enum class FitTermination {
+    converged,      // the last stage settled: a step no longer moved the point or lowered the cost
+    iterationLimit, // a stage ran into the iteration limit: the best point so far is kept
+    tooFewDrops,    // fewer than kMinFitDrops drops could be traced: no fit
+    noSolution,     // the flights pin no point (parallel, or not traceable at the start): no fit
+};
+
+// "converged", "iteration limit", "too few drops", "no solution".
+const char* terminationName(FitTermination termination);
+
+// Where a fit started from: a previous fit's point, launch speed, changes and misfit.
 struct WarmStart {
     osg::Vec3d position;              // m
+    double logLaunchSpeed = 0.0;      // L of that fit (ln m/s); 0 without one
     std::vector<osg::Vec3d> changes;  // per drop, θᵢ
-    double residualScale = 0.0;       // F / (2N - 3) of that fit
+    double residualScale = 0.0;       // F / (2N - G) of that fit
 };
 
 // What a fit's result depended on: the drops as fitted (their length limits
@@ -67,12 +91,33 @@ struct FitBasis {
     osg::Vec3d start;         // m
     bool warm = false;        // the fit started from `warmStart`
     WarmStart warmStart;
+    bool warmCheckedCold = false; // the warm fit was checked against a cold one whatever it settled to
 };
 
-// The fit's answer. Without a fit (`fitted` false) only `usableDrops` and
-// `residuals` (all -1) say anything; no field is ever a NaN.
+// The common launch speed of a fit whose drops are tied to it.
+struct LaunchSpeedFit {
+    bool fitted = false;        // some drop was tied to it
+    double speed = 0.0;         // m/s, e^L at the fit
+    double logSigma = 0.0;      // σ of L at the fit (scaled like Σ_X)
+    double low = 0.0;           // m/s, e^(L - 1.645 σ): the 90 % interval
+    double high = 0.0;          // m/s, e^(L + 1.645 σ)
+    double priorCentre = 0.0;   // m/s, e^L₀
+    double priorLogSigma = 0.0; // σ_Λ
+};
+
+// How many used drops each speed source gave.
+struct SpeedSourceCounts {
+    int measured = 0;
+    int fromFile = 0;
+    int sharedLaunch = 0;
+    int held = 0;
+};
+
+// The fit's answer. Without a fit (`fitted` false) only `usableDrops`,
+// `termination` and `residuals` (all -1) say anything; no field is ever a NaN.
 struct OriginFitResult {
     bool fitted = false;
+    FitTermination termination = FitTermination::tooFewDrops;
     int usableDrops = 0;          // drops with a trajectory
     int dropsUsed = 0;            // drops that took part in the fit
     osg::Vec3d position;          // m, the fitted origin
@@ -80,11 +125,14 @@ struct OriginFitResult {
     double semiAxes[3] = {0.0, 0.0, 0.0}; // m, 90 % ellipsoid, along `axes`, ascending
     osg::Vec3d axes[3];           // unit, right-handed
     double axisHalfWidths[3] = {0.0, 0.0, 0.0}; // m, ±1.645 √Σ_kk along x, y, z
-    std::vector<int> downWeighted; // indices of the drops whose residual lies above 2.5
-    int iterations = 0;           // Levenberg-Marquardt steps tried
-    bool converged = false;       // false when the iteration limit ended the fit (the best point is kept)
-    double residualScale = 0.0;   // F / (2N - 3) at the fit
+    std::vector<int> downWeighted; // indices of the drops whose residual lies above the Huber threshold
+    int iterations = 0;           // Levenberg-Marquardt steps tried by the run kept
+    bool converged = false;       // termination == converged
+    double residualScale = 0.0;   // F / (2N - G) at the fit
     double cost = 0.0;            // F at σ₀ = 0.5 cm
+    int globalUnknowns = 3;       // G: the origin, and the launch speed where it is fitted
+    SpeedSourceCounts speedSources; // of the drops used
+    LaunchSpeedFit launch;
     std::vector<double> residuals; // per drop: √(its term of F), -1 for drops not used
     std::vector<osg::Vec3d> changes; // per drop: θᵢ at the fit (zero for drops not used)
     FitBasis basis;               // what the fit depended on (filled for a fit only)
@@ -97,20 +145,21 @@ enum class UnchangedFit {
     recompute, // fits again from the start that fit had: the same result, at the cost of a fit
 };
 
-// Fits the origin to `drops`, starting at `start` (the pair-intersection
-// estimate; a point that is not finite starts at the point nearest to all
-// straight start lines) with every θᵢ = 0 and the whole σ₀ schedule. With a
-// `previous` fit of the same drops, starts from its point and changes and
-// runs the last σ₀ only; when that does not settle as well as the previous fit
-// did, the cold fit runs too and the better of the two is kept. Fewer than
-// three usable drops, or drops whose flights pin no point (all parallel), give
-// no fit. With a `pool`, the drops' traces of each step run side by side on
-// it (each drop's own entries; the sums in drop order): the same result.
-// When `previous` is a fit whose basis the call leaves the same (every drop,
-// its length limit within the limits its traces allow, the noise, the
-// iteration limit, and the start point if a cold run used it), fitting again
-// from its start could not change it: `unchanged` says whether it is kept or
-// computed again.
+// Fits the origin to `drops`. Cold: runs the whole σ₀ schedule from every
+// start candidate (`start`, the pair-intersection estimate, when it is
+// finite; the point nearest to all straight start lines; the median of their
+// pairwise approaches) with every θᵢ = 0 and L at its prior centre, and keeps
+// the run of the lowest cost. With a `previous` fit of the same drops, starts
+// from its point, launch speed and changes and runs the last σ₀ only; when
+// that does not settle as well as the previous fit did, the cold fit runs too
+// and the better of the two is kept. Fewer than three usable drops, or drops
+// whose flights pin no point (all parallel), give no fit. With a `pool`, the
+// drops' traces of each step run side by side on it (each drop's own entries;
+// the sums in drop order): the same result. When `previous` is a fit whose
+// basis the call leaves the same (every drop, its length limit within the
+// limits its traces allow, the noise, the iteration limit, and the start
+// point if a cold run used it), fitting again from its start could not
+// change it: `unchanged` says whether it is kept or computed again.
 OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
                           const OriginFitResult* previous = nullptr, int maxIterations = kMaxIterations,
                           WorkerPool* pool = nullptr, UnchangedFit unchanged = UnchangedFit::keep);
@@ -121,6 +170,30 @@ OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& s
 // started from it. False for a basis of other drops (another count).
 bool basisHolds(const FitBasis& basis, const std::vector<FitDrop>& drops, const osg::Vec3d& start,
                 const FitNoise& noise, int maxIterations);
+
+// One point of a speed profile: the fit with the common launch speed held.
+struct SpeedProfilePoint {
+    double launchSpeed = 0.0;     // m/s, held
+    bool fitted = false;
+    osg::Vec3d position;          // m
+    double cost = 0.0;            // F without the launch speed's prior, at σ₀ = 0.5 cm
+    double largestSemiAxis = 0.0; // m, of its 90 % region at that speed
+    FitTermination termination = FitTermination::noSolution;
+};
+
+// The launch speeds (m/s) of a speed profile: `count` of them, spaced evenly
+// in the logarithm from `low` to `high`.
+std::vector<double> profileSpeeds(double low = 1.5, double high = 15.0, int count = 12);
+
+// How the fitted origin depends on the common launch speed: for each of
+// `speeds` (m/s, any order), the fit with L held there, each warm-started
+// from the profile point of the next speed nearer the fit's own (the first
+// from the fit). Empty when `fit` has no fitted launch speed (no drop tied to
+// it) or was not made from these drops. With a `pool`, as fitOrigin: the same
+// result.
+std::vector<SpeedProfilePoint> speedProfile(const std::vector<FitDrop>& drops, const OriginFitResult& fit,
+                                            const FitNoise& noise, const std::vector<double>& speeds,
+                                            WorkerPool* pool = nullptr);
 
 // The squared Mahalanobis distance of `point` from the fit under its
 // covariance; infinity without a fit.

@@ -23,6 +23,6 @@ std::string originFitReportLine(const originfit::OriginFitResult& fit)
                   "Fit: %f;%f;%f, perAxis90=%f;%f;%f, drops=%d, downWeighted=%d, iterations=%d, %s\n",
                   fit.position.x(), fit.position.y(), fit.position.z(), fit.axisHalfWidths[0], fit.axisHalfWidths[1],
                   fit.axisHalfWidths[2], fit.dropsUsed, static_cast<int>(fit.downWeighted.size()), fit.iterations,
-                  fit.converged ? "converged" : "not converged");
+                  originfit::terminationName(fit.termination));
     return text;
 }

@@ -229,7 +229,7 @@ TEST_F(UnchangedFitTest, AChangedDropNoiseOrIterationLimitIsNotKept)
         {"air resistance", [](auto& d, auto&, auto&) { d[1].flight.airResistance = false; }},
         {"floor", [](auto& d, auto&, auto&) { d[2].flight.floorHeight = 0.5; }},
         {"covariance", [](auto& d, auto&, auto&) { d[4].startCovariance.m[1][1] *= 2.0; }},
-        {"speed held", [](auto& d, auto&, auto&) { d[6].speedHeld = !d[6].speedHeld; }},
+        {"speed held", [](auto& d, auto&, auto&) { d[6].speed = d[6].speed == originfit::SpeedSource::held ? originfit::SpeedSource::measured : originfit::SpeedSource::held; }},
         {"usable", [](auto& d, auto&, auto&) { d[7].usable = false; }},
         {"limit before the nearest points", [](auto& d, auto&, auto&) { for (auto& x : d) x.flight.lengthLimit = 0.3; }},
         {"one drop fewer", [](auto& d, auto&, auto&) { d.pop_back(); }},

@@ -1,0 +1,28 @@
+// Where a cold origin fit may start: points found from the drops' straight
+// start lines alone, before any flight is traced.
+//
+// Units: metres.
+#pragma once
+
+#include "origin/FitFlight.h"
+
+#include <osg/Vec3d>
+
+#include <vector>
+
+namespace originfit {
+
+// The point nearest to the straight start lines (through each stain along its
+// start velocity) of `starts`, in the
+// least-squares sense; the mean of their stains when the lines pin no point
+// (fewer than two, or parallel).
+osg::Vec3d nearestToStartLines(const std::vector<const FlightStart*>& starts);
+
+// The median, per axis, of the midpoints of the closest approaches of the
+// straight start lines of pairs of drops at more than 10° to each other
+// (every pair up to 20,000, then a regular sample of them): a start that a
+// minority of drops far off cannot drag. nearestToStartLines when no pair
+// qualifies.
+osg::Vec3d medianOfLineApproaches(const std::vector<const FlightStart*>& starts);
+
+} // namespace originfit
