@@ -54,6 +54,20 @@ bool parseFitFloor(const std::string& text, FitSettings& fit, std::string& error
     return true;
 }
 
+// "LO:HI", launch speeds in m/s with 0 < LO <= HI.
+bool parseFitSpeed(const std::string& text, FitSettings& fit, std::string& error)
+{
+    const size_t colon = text.find(':');
+    const bool parsed = colon != std::string::npos && parseNumber(text.substr(0, colon), fit.launchSpeedLow) &&
+                        parseNumber(text.substr(colon + 1), fit.launchSpeedHigh);
+    if (!parsed || !(fit.launchSpeedLow > 0.0) || !(fit.launchSpeedLow <= fit.launchSpeedHigh)) {
+        error = "--fit-speed needs LO:HI in m/s with 0 < LO <= HI, got '" + text + "'";
+        return false;
+    }
+    fit.launchSpeedGiven = true;
+    return true;
+}
+
 bool parseSet(const std::string& argument, Action& action, std::string& error)
 {
     const size_t equals = argument.find('=');
@@ -131,6 +145,9 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
         } else if (argument == "--fit-noise") {
             std::string text;
             if (!takeValue(text) || !parseFitNoise(text, options.fit, error)) return false;
+        } else if (argument == "--fit-speed") {
+            std::string text;
+            if (!takeValue(text) || !parseFitSpeed(text, options.fit, error)) return false;
         } else if (argument == "--fit-floor") {
             std::string text;
             if (!takeValue(text) || !parseFitFloor(text, options.fit, error)) return false;
@@ -203,6 +220,9 @@ const char* usageText()
            "                            degrees, widths within W % (default 3,7)\n"
            "  --fit-floor METRES        the systematic floor added on every axis of the fit's\n"
            "                            90 % region (default 0.015)\n"
+           "  --fit-speed LO:HI         the range (m/s) that holds the common launch speed at 90 %,\n"
+           "                            where it is known from elsewhere: the prior of the speed the\n"
+           "                            fit estimates for drops whose speed nothing measured (DXF)\n"
            "  --threads N               worker threads for the plug-in (sets GORIX_THREADS before\n"
            "                            it loads): 1 none, the default; 0 one per core; at most 256\n"
            "  --report OUT.html         at the end, write the case report: one HTML page that needs\n"

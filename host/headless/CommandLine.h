@@ -24,6 +24,9 @@ struct FitSettings {
     double widthPercent = 0.0;  // σ of the measured widths, % of them
     bool floorGiven = false;
     double floorMetres = 0.0;   // m, the systematic floor of the 90 % region
+    bool launchSpeedGiven = false;
+    double launchSpeedLow = 0.0;  // m/s, --fit-speed LO:HI: the range of the common launch speed at 90 %
+    double launchSpeedHigh = 0.0; // m/s
 };
 
 struct Options {

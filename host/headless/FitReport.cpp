@@ -1,5 +1,6 @@
 #include "host/headless/FitReport.h"
 
+#include "dataset/Gorix.h"
 #include "dataset/OriginFitView.h"
 #include "origin/OriginFitText.h"
 #include "plugin/GorixPlugin.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace headless {
 namespace {
@@ -23,6 +25,23 @@ std::string metres(double value)
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", shown);
     return text;
+}
+
+nlohmann::json speedSourcesJson(const originfit::SpeedSourceCounts& counts)
+{
+    return {{"measured", counts.measured}, {"file", counts.fromFile}, {"fitted", counts.sharedLaunch},
+            {"held", counts.held}};
+}
+
+nlohmann::json launchSpeedJson(const originfit::LaunchSpeedFit& launch)
+{
+    if (!launch.fitted) return nullptr;
+    return {{"value", launch.speed},
+            {"low", launch.low},
+            {"high", launch.high},
+            {"logSigma", launch.logSigma},
+            {"priorCentre", launch.priorCentre},
+            {"priorLogSigma", launch.priorLogSigma}};
 }
 
 } // namespace
@@ -42,8 +61,38 @@ nlohmann::json fitJson(const originfit::OriginFitResult& fit)
         {"downWeighted", fit.downWeighted},
         {"iterations", fit.iterations},
         {"converged", fit.converged},
+        {"termination", originfit::terminationName(fit.termination)},
         {"residualScale", fit.residualScale},
+        {"speeds", speedSourcesJson(fit.speedSources)},
+        {"launchSpeed", launchSpeedJson(fit.launch)},
     };
+}
+
+const std::vector<originfit::SpeedProfilePoint>& speedProfileOf(const Gorix& dataset)
+{
+    static std::map<const Gorix*, std::vector<originfit::SpeedProfilePoint>> profiles;
+    const auto found = profiles.find(&dataset);
+    if (found != profiles.end()) return found->second;
+    const originfit::OriginFitResult& fit = dataset.fit.result;
+    return profiles[&dataset] =
+               originfit::speedProfile(fit.basis.drops, fit, fit.basis.noise, originfit::profileSpeeds());
+}
+
+nlohmann::json speedProfileJson(const std::vector<originfit::SpeedProfilePoint>& profile)
+{
+    nlohmann::json points = nlohmann::json::array();
+    for (const originfit::SpeedProfilePoint& point : profile) {
+        if (!point.fitted) {
+            points.push_back({{"speed", point.launchSpeed}, {"position", nullptr}});
+            continue;
+        }
+        points.push_back({{"speed", point.launchSpeed},
+                          {"position", pointJson(point.position)},
+                          {"cost", point.cost},
+                          {"largestSemiAxis", point.largestSemiAxis},
+                          {"termination", originfit::terminationName(point.termination)}});
+    }
+    return points;
 }
 
 nlohmann::json fitResidualJson(const originfit::OriginFitResult& fit, size_t index)
@@ -103,6 +152,10 @@ void applyFitSettings(GorixPlugin& plugin, const FitSettings& settings)
         plugin.fitNoise.width = settings.widthPercent / 100.0;
     }
     if (settings.floorGiven) plugin.fitNoise.systematicFloor = settings.floorMetres;
+    if (settings.launchSpeedGiven) {
+        plugin.fitNoise.launchSpeedLow = settings.launchSpeedLow;
+        plugin.fitNoise.launchSpeedHigh = settings.launchSpeedHigh;
+    }
 }
 
 } // namespace headless

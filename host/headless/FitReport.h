@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+class Gorix;
 
 class GorixPlugin;
 
@@ -21,9 +24,23 @@ namespace headless {
 // {"position", "covariance" (3 × 3, m²), "semiAxes" (of the joint 90 %
 // region, m, along "axes"), "perAxisHalfWidths90" (±1.645 σ along x, y, z,
 // m: each coordinate alone), "axes" (three unit vectors), "dropsUsed",
-// "downWeighted" (drop indices), "iterations", "converged",
-// "residualScale"}; null without a fit.
+// "downWeighted" (drop indices), "iterations", "converged", "termination"
+// (why it stopped), "residualScale", "speeds" (drops used per speed source:
+// "measured", "file", "fitted", "held"), "launchSpeed" (the fitted common
+// launch speed: "value", its 90 % interval "low" and "high" in m/s,
+// "logSigma", and the prior's "priorCentre" and "priorLogSigma"; null
+// where no drop is tied to one)}; null without a fit.
 nlohmann::json fitJson(const originfit::OriginFitResult& fit);
+
+// The speed profile of the dataset's fit (originfit::speedProfile over the
+// drops the fit was made from, on the calling thread), made on the first call
+// for the dataset and kept for the rest of the run: the host asks once all
+// its actions are done.
+const std::vector<originfit::SpeedProfilePoint>& speedProfileOf(const Gorix& dataset);
+
+// A fit's speed profile: per launch speed {"speed" (m/s), "position" (m, null
+// where the held fit failed), "cost", "largestSemiAxis" (m), "termination"}.
+nlohmann::json speedProfileJson(const std::vector<originfit::SpeedProfilePoint>& profile);
 
 // The normalised residual of drop `index` in the fit; null for a drop the fit
 // did not use (or without a fit).

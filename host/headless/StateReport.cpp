@@ -129,6 +129,7 @@ nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
             {"fit", fitJson(dataset->fit.result)},
             {"drops", drops},
         };
+        if (dataset->fit.result.fitted) entry["fit"]["speedProfile"] = speedProfileJson(speedProfileOf(*dataset));
         const std::optional<Truth>& truth = truths[k++];
         if (truth) {
             entry["truth"] = truthJson(*truth, dataset->origin, hasOriginEstimate(*dataset));

@@ -53,12 +53,17 @@ TEST_F(FitReportTest, JsonCarriesTheFitBesideTheEstimateAndEachDropsResidual)
     ASSERT_TRUE(fit.is_object()) << dataset;
     std::vector<std::string> keys;
     for (const auto& item : fit.items()) keys.push_back(item.key());
-    const std::vector<std::string> expected = {"axes",      "converged",           "covariance", "downWeighted",
-                                               "dropsUsed", "iterations",          "perAxisHalfWidths90",
-                                               "position",  "residualScale",       "semiAxes"};
+    const std::vector<std::string> expected = {
+        "axes",     "converged",     "covariance", "downWeighted", "dropsUsed",    "iterations", "launchSpeed",
+        "perAxisHalfWidths90", "position", "residualScale", "semiAxes", "speedProfile", "speeds", "termination"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(fit["dropsUsed"], dataset["drops"].size());
     EXPECT_TRUE(fit["converged"].get<bool>());
+    EXPECT_EQ(fit["termination"], "converged");
+    // Every NFIX stain's speed is solved from its size: none is fitted, so no launch speed and no profile.
+    EXPECT_EQ(fit["speeds"]["measured"], dataset["drops"].size());
+    EXPECT_TRUE(fit["launchSpeed"].is_null());
+    EXPECT_TRUE(fit["speedProfile"].empty());
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
             EXPECT_DOUBLE_EQ(fit["covariance"][i][j].get<double>(), fit["covariance"][j][i].get<double>());
