@@ -2,17 +2,61 @@
 
 #include <cstdio>
 
+namespace {
+
+// The speed sources of the drops used, as the label names them: "measured",
+// "from file ±30 %", "fitted"; several joined by " and ".
+std::string speedWords(const originfit::SpeedSourceCounts& counts)
+{
+    std::string words;
+    const auto add = [&](int count, const char* word) {
+        if (count == 0) return;
+        if (!words.empty()) words += " and ";
+        words += word;
+    };
+    add(counts.measured, "measured");
+    add(counts.fromFile, "from file \u00b130 %");
+    add(counts.sharedLaunch, "fitted");
+    add(counts.held, "held");
+    return words;
+}
+
+// The same as the report line spells it: "measured", "file", "fitted", "held", joined by "+".
+std::string speedNames(const originfit::SpeedSourceCounts& counts)
+{
+    std::string names;
+    const auto add = [&](int count, originfit::SpeedSource source) {
+        if (count == 0) return;
+        if (!names.empty()) names += "+";
+        names += originfit::speedSourceName(source);
+    };
+    add(counts.measured, originfit::SpeedSource::measured);
+    add(counts.fromFile, originfit::SpeedSource::fromFile);
+    add(counts.sharedLaunch, originfit::SpeedSource::sharedLaunch);
+    add(counts.held, originfit::SpeedSource::held);
+    return names;
+}
+
+} // namespace
+
 std::string originFitLabelText(const originfit::OriginFitResult& fit)
 {
-    char text[256];
+    char text[320];
     if (!fit.fitted) {
         std::snprintf(text, sizeof text, "Fit: none (%d usable drops)", fit.usableDrops);
         return text;
     }
-    std::snprintf(text, sizeof text, "Fit: %.3f %.3f %.3f, per axis \u00b1%.3f %.3f %.3f (90 %%)", fit.position.x(),
-                  fit.position.y(), fit.position.z(), fit.axisHalfWidths[0], fit.axisHalfWidths[1],
-                  fit.axisHalfWidths[2]);
-    return text;
+    std::snprintf(text, sizeof text, "Fit: %.3f %.3f %.3f, per axis \u00b1%.3f %.3f %.3f (90 %%), speeds %s",
+                  fit.position.x(), fit.position.y(), fit.position.z(), fit.axisHalfWidths[0], fit.axisHalfWidths[1],
+                  fit.axisHalfWidths[2], speedWords(fit.speedSources).c_str());
+    std::string label = text;
+    if (fit.launch.fitted) {
+        std::snprintf(text, sizeof text, ", launch %.1f m/s", fit.launch.speed);
+        label += text;
+    }
+    if (fit.termination != originfit::FitTermination::converged)
+        label += std::string(", stopped: ") + originfit::terminationName(fit.termination);
+    return label;
 }
 
 std::string originFitReportLine(const originfit::OriginFitResult& fit)
@@ -20,9 +64,14 @@ std::string originFitReportLine(const originfit::OriginFitResult& fit)
     if (!fit.fitted) return originFitLabelText(fit) + "\n";
     char text[512];
     std::snprintf(text, sizeof text,
-                  "Fit: %f;%f;%f, perAxis90=%f;%f;%f, drops=%d, downWeighted=%d, iterations=%d, %s\n",
+                  "Fit: %f;%f;%f, perAxis90=%f;%f;%f, drops=%d, downWeighted=%d, iterations=%d, %s, speeds=%s",
                   fit.position.x(), fit.position.y(), fit.position.z(), fit.axisHalfWidths[0], fit.axisHalfWidths[1],
                   fit.axisHalfWidths[2], fit.dropsUsed, static_cast<int>(fit.downWeighted.size()), fit.iterations,
-                  originfit::terminationName(fit.termination));
-    return text;
+                  originfit::terminationName(fit.termination), speedNames(fit.speedSources).c_str());
+    std::string line = text;
+    if (fit.launch.fitted) {
+        std::snprintf(text, sizeof text, ", launchSpeed=%f;%f;%f", fit.launch.speed, fit.launch.low, fit.launch.high);
+        line += text;
+    }
+    return line + "\n";
 }

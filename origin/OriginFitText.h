@@ -6,14 +6,21 @@
 
 #include <string>
 
-// "Fit: X Y Z, per axis ±a b c (90 %)" with the point and the half-widths
-// along x, y and z that hold each coordinate alone nine times in ten (1.645 σ,
-// m, three decimals; not the joint 90 % region, whose semi-axes are wider),
-// or "Fit: none (N usable drops)".
+// "Fit: X Y Z, per axis ±a b c (90 %), speeds S" with the point and the
+// half-widths along x, y and z that hold each coordinate alone nine times in
+// ten (1.645 σ, m, three decimals; not the joint 90 % region, whose
+// semi-axes are wider), and S what the drops' speeds rest on: "measured"
+// (solved from the stains' sizes), "from file ±30 %", "fitted" (a common
+// launch speed estimated, then ", launch V m/s"), several joined by " and ";
+// ", stopped: iteration limit" when that ended it. Without a fit
+// "Fit: none (N usable drops)".
 std::string originFitLabelText(const originfit::OriginFitResult& fit);
 
 // The line written to standard error after every fit:
-// "Fit: X;Y;Z, perAxis90=a;b;c, drops=N, downWeighted=K, iterations=I, converged"
-// ("not converged" when the iteration limit ended it), or
-// "Fit: none (N usable drops)", each with a line break.
+// "Fit: X;Y;Z, perAxis90=a;b;c, drops=N, downWeighted=K, iterations=I, T, speeds=S"
+// with T why it stopped ("converged", "iteration limit") and S the speed
+// sources of the drops used ("measured", "file", "fitted", "held", joined by
+// "+"), then ", launchSpeed=V;LOW;HIGH" (m/s, the 90 % interval) where a
+// common launch speed was fitted; or "Fit: none (N usable drops)"; each with
+// a line break.
 std::string originFitReportLine(const originfit::OriginFitResult& fit);
