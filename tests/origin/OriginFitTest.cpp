@@ -214,6 +214,7 @@ TEST_F(OriginFitTest, FewerThanThreeUsableDropsGiveNoFitAndNoNumberThatIsNot)
     Gorix* dataset = openStains("two.nfix", stains);
     const originfit::OriginFitResult result = fit(*dataset);
     EXPECT_FALSE(result.fitted);
+    EXPECT_EQ(result.termination, originfit::FitTermination::tooFewDrops);
     EXPECT_EQ(result.usableDrops, 2);
     EXPECT_EQ(result.dropsUsed, 0);
     EXPECT_EQ(result.residuals, std::vector<double>(2, -1.0));
@@ -232,6 +233,7 @@ TEST_F(OriginFitTest, TheIterationLimitKeepsTheBestPointMarkedNotConverged)
     const originfit::OriginFitResult limited = fit(*dataset, nullptr, 2);
     ASSERT_TRUE(limited.fitted);
     EXPECT_FALSE(limited.converged);
+    EXPECT_EQ(limited.termination, originfit::FitTermination::iterationLimit);
     EXPECT_EQ(limited.iterations, 2);
     EXPECT_TRUE(std::isfinite(limited.position.length()));
     EXPECT_TRUE(originfit::isFinite(limited.covariance));
