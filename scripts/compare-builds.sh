@@ -4,9 +4,12 @@
 # fit), the results file and the label lines. A speed-up that must keep every
 # result the same is checked with it against the tree it started from.
 #
-# usage: scripts/compare-builds.sh REFERENCE_BUILD CANDIDATE_BUILD [THREADS...]
+# usage: scripts/compare-builds.sh [--without-fit] REFERENCE_BUILD CANDIDATE_BUILD [THREADS...]
 #   THREADS: thread counts to run the candidate with (default: 1 4); the
 #   reference runs with one thread.
+#   --without-fit: leaves the origin fit out of the comparison (its JSON
+#   fields and its lines on standard error), for a change of the fit's model
+#   that must keep every other output.
 # Exit status: 0 when every session printed the same; 1 otherwise (the
 # differing sessions are listed, their outputs kept in the scratch folder).
 #
@@ -18,6 +21,11 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+without_fit=0
+if [[ "${1:-}" == "--without-fit" ]]; then
+  without_fit=1
+  shift
+fi
 reference=$(cd "$1" && pwd)
 candidate=$(cd "$2" && pwd)
 shift 2
@@ -73,11 +81,14 @@ run() {
 # Whether the JSON document $2 holds every field of $1 with the same value,
 # in the same places (arrays element by element).
 json_holds() {
-  python3 - "$1" "$2" <<'PYTHON'
+  python3 - "$1" "$2" "$without_fit" <<'PYTHON'
 import json, sys
+without_fit = sys.argv[3] == "1"
+FIT_KEYS = ("fit", "fitResidual")
 def holds(ref, new):
     if isinstance(ref, dict):
-        return isinstance(new, dict) and all(k in new and holds(v, new[k]) for k, v in ref.items())
+        return isinstance(new, dict) and all(k in new and holds(v, new[k]) for k, v in ref.items()
+                                             if not (without_fit and k in FIT_KEYS))
     if isinstance(ref, list):
         return isinstance(new, list) and len(ref) == len(new) and all(holds(a, b) for a, b in zip(ref, new))
     return type(ref) is type(new) and ref == new
@@ -94,7 +105,13 @@ PYTHON
 kappa_hint=': on an NFIX file this slider holds kappa (its caption reads "Kappa"), the ratio of the stain'"'"'s volume value to the drop'"'"'s volume, not a speed'
 renamed_err() {
   sed -e 's/, halfWidths90=/, perAxis90=/' \
-      -e "s/^\(velmora-headless: '[^']*' is outside the range \[0.05, 0.3\] of 'velocity'\) (see --help)\$/\1$kappa_hint (see --help)/" "$1"
+      -e "s/^\(velmora-headless: '[^']*' is outside the range \[0.05, 0.3\] of 'velocity'\) (see --help)\$/\1$kappa_hint (see --help)/" "$1" |
+    if [[ $without_fit -eq 1 ]]; then grep -v '^Fit: ' || true; else cat; fi
+}
+
+# The candidate's standard error, its fit lines left out with --without-fit.
+without_fit_err() {
+  if [[ $without_fit -eq 1 ]]; then grep -v '^Fit: ' "$1" || true; else cat "$1"; fi
 }
 
 differ=0
@@ -117,7 +134,7 @@ for file in "${files[@]}"; do
         differ=1
       fi
       # Label lines and messages (the progress line shows only on a terminal).
-      if ! cmp -s <(renamed_err "$scratch/$key.ref.err") "$scratch/$key.t$count.err"; then
+      if ! cmp -s <(renamed_err "$scratch/$key.ref.err") <(without_fit_err "$scratch/$key.t$count.err"); then
         echo "differs: $key, $count threads, stderr"
         differ=1
       fi
