@@ -86,6 +86,12 @@ public:
     velmora::mvTUIEditFloatField* surfaceTensionEdit = nullptr; // N/m
     velmora::mvTUIButton* minErrorButton = nullptr;
     double standardDeviation = 0.0;  // m, spread of the intersection points about `origin`
+    // For a host beyond the tablet: whether `origin` was estimated from the
+    // trajectories as they stand. False before the first estimate, and after
+    // the trajectories were traced again without an estimate that found a
+    // pair (no pair met, or "Origin Computation Type" off): the label then
+    // still shows an estimate of earlier settings.
+    bool estimateCurrent = false;
     osg::Vec3f origin;               // m, (0, 0, 0) until an estimate succeeds
     std::vector<Drop*> drops;        // file order; owning
     std::vector<Drop*> upperHalfDrops;

@@ -119,6 +119,7 @@ void Gorix::traceAllTrajectories()
     });
     segmentsCurrent_ = withSegments;
     trajectoriesToShow_ = true;
+    estimateCurrent = false; // until an estimate of these trajectories finds a pair
 }
 
 void Gorix::showTrajectories()

@@ -204,4 +204,5 @@ void Gorix::showEstimate(int64_t count, const osg::Vec3f& mean, double deviation
     originTransform->dirtyBound();
     origin = mean;
     originLabel->setLabel(origin::estimateLabelText(mean, standardDeviation, count).c_str());
+    estimateCurrent = true;
 }

@@ -73,6 +73,16 @@ std::string shown(std::string_view bytes, bool controls, size_t maxCharacters, b
 
 } // namespace
 
+std::string shellWord(const std::string& word)
+{
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                                "0123456789_@%+=:,./-") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string validUtf8(std::string_view bytes)
 {
     bool cut = false;

@@ -19,6 +19,11 @@ std::string validUtf8(std::string_view bytes);
 // (below 32, and 127) also as "\xHH" so that nothing of it moves the cursor
 // or clears the terminal, and cut to its first `maxCharacters` characters
 // with "..." after when it is longer.
+// `word` as a POSIX shell reads it back: as it is when it holds only
+// characters no shell treats specially, else in single quotes (a quote in it
+// as '\'').
+std::string shellWord(const std::string& word);
+
 constexpr size_t kExcerptCharacters = 40;
 std::string quotedExcerpt(std::string_view bytes, size_t maxCharacters = kExcerptCharacters);
 

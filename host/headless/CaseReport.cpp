@@ -4,11 +4,18 @@
 #include "dataset/Gorix.h"
 #include "dataset/PanelLayout.h"
 #include "plugin/GorixPlugin.h"
-#include "host/headless/StateReport.h"
 #include "host/headless/Base64.h"
+#include "host/headless/BuildCommit.h"
+#include "host/headless/PictureColours.h"
+#include "host/headless/ReportHtml.h"
 #include "host/headless/ReportResources.h"
+#include "host/headless/ReportWarnings.h"
 #include "host/headless/Sha256.h"
+#include "host/headless/StateReport.h"
 #include "host/headless/TextEncoding.h"
+#include "io/ShownText.h"
+#include "io/StainFile.h"
+#include "origin/OriginFit.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -48,24 +56,130 @@ std::string utcNow()
     return text;
 }
 
+// `path` made absolute and normalised; as given when that fails.
+std::string absolutePath(const std::string& path)
+{
+    std::error_code failure;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+    return failure ? path : absolute.lexically_normal().string();
+}
+
 nlohmann::json inputFileJson(const std::string& path)
 {
     std::string digest;
     std::uint64_t size = 0;
     std::string error;
-    if (!sha256OfFile(path, digest, size, error)) return {{"path", path}, {"error", error}};
-    return {{"path", path}, {"bytes", size}, {"sha256", digest}};
+    if (!sha256OfFile(path, digest, size, error))
+        return {{"path", path}, {"absolutePath", absolutePath(path)}, {"error", error}};
+    return {{"path", path}, {"absolutePath", absolutePath(path)}, {"bytes", size}, {"sha256", digest}};
+}
+
+// The unit of a control's value, by its text; "" for toggles, colours and
+// values without one.
+std::string unitOf(const std::string& control, bool carriesKappa)
+{
+    if (control == "angleEdit") return "\u00b0";
+    if (control == "originVelocity") return "m/s";
+    if (control == "velocity") return carriesKappa ? "kappa (no unit)" : "m/s";
+    if (control == "length") return "m";
+    if (control == "rhoEdit") return "kg/m\u00b3";
+    if (control == "viscosityEdit") return "Pa\u00b7s";
+    if (control == "surfaceTensionEdit") return "N/m";
+    if (control == "lineColor") return "red, green, blue, alpha (0 to 1)";
+    return "";
+}
+
+// A caption without the colon some captions end in ("length:").
+std::string shownCaption(std::string caption)
+{
+    while (!caption.empty() && (caption.back() == ':' || caption.back() == ' ')) caption.pop_back();
+    return caption;
 }
 
 // One control as the tablet shows it; a control with a label in the cell
-// before it takes that label's text as its caption.
+// before it takes that label's text as its caption, and is shown by it.
 nlohmann::json controlJson(const velmora::mvTUIElement& control, const velmora::mvTUIElement* before)
 {
     const bool captioned = before && std::string(before->getKind()) == "label" && before->getRow() == control.getRow() &&
                            before->getColumn() + 1 == control.getColumn();
-    return {{"row", control.getRow()},   {"column", control.getColumn()},
-            {"kind", control.getKind()}, {"text", control.getLabel()},
-            {"caption", captioned ? before->getLabel() : std::string()}, {"value", control.valueText()}};
+    const std::string caption = captioned ? before->getLabel() : std::string();
+    return {{"row", control.getRow()},
+            {"column", control.getColumn()},
+            {"kind", control.getKind()},
+            {"text", control.getLabel()},
+            {"caption", caption},
+            {"shown", caption.empty() ? control.getLabel() : shownCaption(caption)},
+            {"unit", unitOf(control.getLabel(), caption == "Kappa")},
+            {"value", control.valueText()}};
+}
+
+// The messages of reading the file again with the plug-in's parser: its
+// skipped lines and notes ("FILE:LINE: reason"), and the number of lines
+// skipped.
+void readingOf(const std::string& file, nlohmann::json& messages, int& skipped)
+{
+    messages = nlohmann::json::array();
+    skipped = 0;
+    stain::Format format = stain::Format::Nfi;
+    if (!stain::formatOfFileName(file, format)) return;
+    std::ifstream in;
+    stain::Diagnostic failure;
+    if (!stain::openStainFile(file, in, failure)) {
+        messages.push_back(stain::formatDiagnostic(failure));
+        return;
+    }
+    for (const stain::Diagnostic& diagnostic : stain::read(in, format, file).diagnostics) {
+        std::string line = stain::formatDiagnostic(diagnostic);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (diagnostic.text.find("skipped") != std::string::npos) ++skipped;
+        messages.push_back(line);
+    }
+}
+
+// How the file's drops got their start speeds, in words.
+std::string speedTreatment(const Gorix& dataset, const std::string& replacedBy)
+{
+    if (replacedBy == "minError") return "one common speed at the source, chosen by minError, in place of the file's";
+    if (replacedBy == "originVelocity") return "one common speed at the source, set in the global originVelocity field";
+    size_t sized = 0;
+    size_t measured = 0;
+    for (const Drop* drop : dataset.drops) {
+        if (drop->hasStainSize()) ++sized;
+        if (drop->measured) ++measured;
+    }
+    if (!dataset.drops.empty() && sized == dataset.drops.size()) return "solved from each stain's width and volume";
+    if (!dataset.drops.empty() && measured == dataset.drops.size()) return "as the file gives them (no stain sizes)";
+    return "not measured: the speed slider's, for lines without measurements";
+}
+
+// A colour of its own for each file of the 3-D view.
+std::string fileColour(size_t k)
+{
+    static const char* const kColours[] = {"#f4d35e", "#ee964b", "#a3d977", "#c490e4", "#f95738", "#4ecdc4"};
+    return kColours[k % (sizeof kColours / sizeof kColours[0])];
+}
+
+nlohmann::json assumptionsJson(const ReportSources& sources)
+{
+    const originfit::FitNoise noise = sources.plugin ? sources.plugin->fitNoise : originfit::FitNoise();
+    const bool air = sources.plugin && sources.plugin->airResistanceButton->getState();
+    return {{"angleNoiseDegrees", noise.angle * 180.0 / 3.141592653589793},
+            {"widthNoisePercent", noise.width * 100.0},
+            {"noiseGiven", sources.fitNoiseGiven},
+            {"systematicFloor", noise.systematicFloor},
+            {"floorGiven", sources.fitFloorGiven},
+            {"huberThreshold", originfit::kHuberThreshold},
+            {"fadeThreshold", 10.0},
+            {"airResistance", air}};
+}
+
+nlohmann::json coloursJson()
+{
+    return {{"stains", colours::cssHex(colours::kStain)},
+            {"estimate", colours::cssHex(colours::kEstimate)},
+            {"fit", colours::cssHex(colours::kFit)},
+            {"straightLine", colours::cssHex(colours::kStraightLine)},
+            {"truth", colours::cssHex(colours::kTrueSource)}};
 }
 
 // The controls of the tab that carry a value or an action (no plain labels),
@@ -144,14 +258,35 @@ nlohmann::json trajectoryGeometry(const Drop& drop, size_t stride)
     return {{"points", points}, {"colors", colours}};
 }
 
-nlohmann::json datasetReport(const Gorix& dataset, const std::map<int, nlohmann::json>& rows, size_t stride)
+nlohmann::json datasetReport(const Gorix& dataset, const std::map<int, nlohmann::json>& rows, size_t stride,
+                             const GorixPlugin& plugin, const std::string& replacedBy, size_t k)
 {
     nlohmann::json trajectories = nlohmann::json::array();
     for (const Drop* drop : dataset.drops) trajectories.push_back(trajectoryGeometry(*drop, stride));
+    nlohmann::json reading;
+    int skipped = 0;
+    readingOf(dataset.fileNameLabel->getName(), reading, skipped);
+    char length[32];
+    std::snprintf(length, sizeof length, "%g m", dataset.lengthSlider->getValue());
     return {{"file", dataset.fileNameLabel->getName()},
             {"controls", panelControls(rows, dataset.panelIndex)},
+            {"reading", reading},
+            {"skippedLines", skipped},
+            {"speedTreatment", speedTreatment(dataset, replacedBy)},
+            {"lengthLimit", length},
+            {"warnings", trustWarnings(dataset, plugin, replacedBy)},
+            {"colour", fileColour(k)},
             {"trajectories", trajectories},
             {"trajectoryPointStride", stride}};
+}
+
+// The case identifier: the one given, else the name of the first stain file.
+std::string caseIdOf(const ReportSources& sources)
+{
+    if (!sources.caseId.empty()) return sources.caseId;
+    if (sources.plugin && !sources.plugin->datasets.empty())
+        return std::filesystem::path(sources.plugin->datasets.front()->fileNameLabel->getName()).filename().string();
+    return "no stain file";
 }
 
 // Renders the snapshot into a temporary file and reads its bytes back.
@@ -235,16 +370,28 @@ nlohmann::json reportDocument(const ReportSources& sources, const std::string& c
         assert(sources.truths && "a truth entry per dataset comes with the plug-in");
         state = stateJson(*sources.plugin, *sources.truths);
         const size_t stride = drawnPointStride(*sources.plugin);
-        for (const Gorix* dataset : sources.plugin->datasets) datasets.push_back(datasetReport(*dataset, rows, stride));
+        size_t k = 0;
+        for (const Gorix* dataset : sources.plugin->datasets) {
+            const std::string replacedBy = k < sources.speedsReplacedBy.size() ? sources.speedsReplacedBy[k] : "";
+            datasets.push_back(datasetReport(*dataset, rows, stride, *sources.plugin, replacedBy, k));
+            ++k;
+        }
     }
 
+    std::string commandLine = "velmora-headless";
+    for (const std::string& argument : sources.arguments) commandLine += " " + stain::shellWord(argument);
     nlohmann::json report = {
+        {"caseId", caseIdOf(sources)},
         {"created", createdUtc},
         {"program", "velmora-headless"},
         {"version", GORIX_VERSION},
+        {"commit", kBuildCommit},
         {"arguments", sources.arguments},
+        {"commandLine", commandLine},
         {"inputs", inputs},
         {"globalControls", globalRow == rows.end() ? nlohmann::json::array() : globalRow->second},
+        {"assumptions", assumptionsJson(sources)},
+        {"colours", coloursJson()},
         {"datasets", datasets},
         {"snapshot", snapshotPng.empty() ? nlohmann::json() : nlohmann::json("data:image/png;base64," + base64Encode(snapshotPng))},
         {"snapshotError", snapshotPng.empty() ? nlohmann::json(snapshotError) : nlohmann::json()},
@@ -257,7 +404,13 @@ nlohmann::json reportDocument(const ReportSources& sources, const std::string& c
 std::string reportPage(const nlohmann::json& document)
 {
     const std::string json = scriptSafeJson(document);
-    return fillTemplate(resources::kReportPage, {{"STYLE", resources::kReportStyle},
+    const std::string body = reportBody(document);
+    const std::string printStyle = printedPageStyle(document["report"]["caseId"].get<std::string>());
+    const std::string title = htmlText("Region-of-origin report: " + document["report"]["caseId"].get<std::string>());
+    return fillTemplate(resources::kReportPage, {{"TITLE", title},
+                                                 {"STYLE", resources::kReportStyle},
+                                                 {"PRINT_STYLE", printStyle},
+                                                 {"BODY", body},
                                                  {"THREE", resources::kThreeJs},
                                                  {"ORBIT_CONTROLS", resources::kOrbitControls},
                                                  {"SCRIPT", resources::kReportScript},

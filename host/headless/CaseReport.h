@@ -24,13 +24,22 @@ struct ReportSources {
     std::vector<std::string> arguments;             // the command line after the program's name
     std::vector<std::string> inputFiles;            // every stain and truth file the run read, in order, once each
     const SnapshotContent* snapshot = nullptr;      // what the four views show
+    std::string caseId;                             // on every printed page
+    bool fitNoiseGiven = false;                     // --fit-noise was given
+    bool fitFloorGiven = false;                     // --fit-floor was given
+    std::vector<std::string> speedsReplacedBy;      // per live dataset: what replaced its speeds, or empty
 };
 
 // The page's document: {"state": the document --json prints, "report": the
-// header (time of creation, program and version, the command line, the input files with their
-// sizes and SHA-256 digests, every control's value), the 3-D geometry of
-// every dataset, and the snapshot as a PNG data URL or the reason there is
-// none}. `createdUtc` is the ISO 8601 time of creation; `snapshotPng` the
+// header (the case identifier, time of creation, program, version and
+// commit, the command line, the input files with their absolute paths,
+// sizes and SHA-256 digests, every control's value with its name as the
+// panel shows it and its unit, the assumptions of the fit and the
+// flights), per dataset its panel's controls, the messages of reading its
+// file, its speed treatment and length limit, its warnings (ReportWarnings.h),
+// its colour in the 3-D view and the 3-D geometry of its trajectories, the
+// colours of the pictures, and the snapshot as a PNG data URL or the reason
+// there is none}. `createdUtc` is the ISO 8601 time of creation; `snapshotPng` the
 // picture's bytes, empty with `snapshotError` saying why.
 nlohmann::json reportDocument(const ReportSources& sources, const std::string& createdUtc,
                               const std::string& snapshotPng, const std::string& snapshotError);

@@ -162,6 +162,8 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
             }
         } else if (argument == "--report") {
             if (!takeValue(options.reportPath)) return false;
+        } else if (argument == "--case-id") {
+            if (!takeValue(options.caseId)) return false;
         } else if (argument.size() > 1 && argument[0] == '-' && argument[1] == '-') {
             error = "unknown option " + argument;
             return false;
@@ -230,6 +232,8 @@ const char* usageText()
            "                            control's value, the estimates (and their distances to the\n"
            "                            true sources), a 3-D view, the four snapshot views and the\n"
            "                            table of the stains; its numbers are those of --json\n"
+           "  --case-id ID              the case identifier the report names on every printed\n"
+           "                            page (default: the first stain file's name)\n"
            "  --tab                     at the end, print the tab: row, column, kind, text, value\n"
            "  --json                    at the end, print the state as JSON instead of label lines\n"
            "  --help                    print this text\n"

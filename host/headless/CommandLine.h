@@ -37,6 +37,7 @@ struct Options {
     std::string snapshotPath;
     std::string threads; // --threads: GORIX_THREADS for the plug-in; empty: left as it is
     std::string reportPath; // the case report's HTML page; empty: none
+    std::string caseId;     // --case-id: the report's case identifier; empty: the first stain file's name
     bool printTab = false;
     bool printJson = false;
     FitSettings fit;

@@ -106,6 +106,12 @@ velmora::mvTUIElement* HostSession::pluginTab() const
     return nullptr;
 }
 
+std::string HostSession::speedsReplacedBy(const std::string& file) const
+{
+    const auto found = speedsReplacedBy_.find(file);
+    return found == speedsReplacedBy_.end() ? std::string() : found->second;
+}
+
 bool HostSession::isLoaded(const std::string& file) const
 {
     const GorixPlugin* gorix = inspectablePlugin(plugin());
@@ -168,6 +174,7 @@ bool HostSession::perform(const Action& action, std::string& error)
         // stain (as an empty dataset, with its own message); the run goes on
         // and ends with status 1.
         const bool readable = isReadableFile(action.file);
+        speedsReplacedBy_.erase(action.file); // a file loaded again has its own speeds
         files.loadFile(action.file.c_str(), nullptr);
         if (!readable || stainsRead(action.file) == 0) unreadableFiles_.push_back(action.file);
         return true;
@@ -190,6 +197,9 @@ bool HostSession::perform(const Action& action, std::string& error)
             error = "'" + action.value + "' is not a value for '" + action.name + "'";
             return false;
         }
+        const GorixPlugin* gorix = inspectablePlugin(plugin());
+        if (gorix && control == gorix->originVelocityEdit)
+            for (const auto& [file, dataset] : gorix->datasetsByName) speedsReplacedBy_[file] = action.name;
         return true;
     }
     case Action::Kind::Press: {
@@ -200,6 +210,7 @@ bool HostSession::perform(const Action& action, std::string& error)
             return false;
         }
         velmora::deliverPush(control);
+        if (action.onPanel() && action.name == "minError") speedsReplacedBy_[action.file] = action.name;
         return true;
     }
     }

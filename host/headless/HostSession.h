@@ -5,6 +5,7 @@
 #include "host/headless/CommandLine.h"
 #include "host/velmora/PluginLoader.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
     // order given.
     const std::vector<std::string>& unreadableFiles() const { return unreadableFiles_; }
 
+    // What last gave the drops of `file` one common speed in place of their
+    // own: "minError" (its panel's button) or "originVelocity" (the global
+    // field, which reaches every file loaded then); empty when nothing did.
+    std::string speedsReplacedBy(const std::string& file) const;
+
     velmora::mvVRPlugin* plugin() const { return loader_.plugin(); }
     // The plug-in's tab on the tablet, or null.
     velmora::mvTUIElement* pluginTab() const;
@@ -40,6 +46,7 @@ private:
 
     velmora::PluginLoader loader_;
     std::vector<std::string> unreadableFiles_;
+    std::map<std::string, std::string> speedsReplacedBy_; // file -> the control that replaced its speeds
 };
 
 // The module built beside the running program.

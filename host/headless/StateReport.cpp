@@ -2,6 +2,7 @@
 
 #include "host/headless/FitReport.h"
 #include "host/headless/TextEncoding.h"
+#include "host/velmora/VelmoraInterface.h"
 
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
@@ -44,6 +45,7 @@ nlohmann::json dropJson(const Drop& drop, double straightLineMiss)
         {"line", drop.fileLine > 0 ? nlohmann::json(drop.fileLine) : nlohmann::json()},
         {"position", vectorJson(drop.position)},
         {"velocity", vectorJson(drop.velocity)},
+        {"speed", drop.velocity.length()},
         {"measured", drop.measured},
         {"impactSpeed", drop.impactSpeed},
         {"alpha", drop.impactAngle * kDegreesPerRadian},
@@ -94,6 +96,18 @@ std::vector<std::string> datasetFiles(const GorixPlugin& plugin)
 
 bool hasOriginEstimate(const Gorix& dataset) { return dataset.originLabel->getLabel() != "origin:"; }
 
+bool isEstimateCurrent(const Gorix& dataset) { return !hasOriginEstimate(dataset) || dataset.estimateCurrent; }
+
+std::string staleEstimateLine(const Gorix& dataset, const GorixPlugin& plugin)
+{
+    if (isEstimateCurrent(dataset)) return "";
+    const std::string why = plugin.originTypeButton->getState()
+                                ? "no pair of trajectories met under the current ones"
+                                : "\"Origin Computation Type\" is off, so it was not estimated again";
+    return "velmora-headless: " + validUtf8(dataset.fileNameLabel->getName()) +
+           ": the origin estimate shown is from earlier settings: " + why;
+}
+
 void printLabelLines(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out)
 {
     assert(truths.size() == plugin.datasets.size() && "one truth entry per live dataset");
@@ -119,14 +133,21 @@ nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
             drop["fitResidual"] = fitResidualJson(dataset->fit.result, d);
             drops.push_back(drop);
         }
+        nlohmann::json fit = fitJson(dataset->fit.result);
+        if (fit.is_object()) {
+            nlohmann::json lines = nlohmann::json::array();
+            for (const int index : dataset->fit.result.downWeighted) lines.push_back(dataset->drops.at(index)->fileLine);
+            fit["downWeightedLines"] = lines;
+        }
         nlohmann::json entry = {
             {"file", dataset->fileNameLabel->getName()},
             {"label", dataset->originLabel->getLabel()},
+            {"current", isEstimateCurrent(*dataset)},
             {"origin", vectorJson(dataset->origin)},
             {"standardDeviation", dataset->standardDeviation},
             {"straightLine", straightLineJson(straightLine)},
             {"numIntersections", intersectionCount(dataset->originLabel->getLabel())},
-            {"fit", fitJson(dataset->fit.result)},
+            {"fit", fit},
             {"drops", drops},
         };
         if (dataset->fit.result.fitted) entry["fit"]["speedProfile"] = speedProfileJson(speedProfileOf(*dataset));

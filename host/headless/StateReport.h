@@ -28,6 +28,14 @@ std::vector<std::string> datasetFiles(const GorixPlugin& plugin);
 // no longer shows the bare "origin:" it starts with.
 bool hasOriginEstimate(const Gorix& dataset);
 
+// Whether the estimate the dataset shows comes from its trajectories as they
+// stand: true without an estimate (there is nothing shown to be stale).
+bool isEstimateCurrent(const Gorix& dataset);
+
+// "velmora-headless: FILE: the origin estimate shown is from earlier
+// settings: WHY" for a dataset whose estimate is not current; "" otherwise.
+std::string staleEstimateLine(const Gorix& dataset, const GorixPlugin& plugin);
+
 // One line "FILE: LABEL" per live dataset, in load order, each followed by
 // its truth line when `truths` (one entry per dataset, in load order) holds a
 // truth for it.
@@ -36,7 +44,9 @@ void printLabelLines(const GorixPlugin& plugin, const DatasetTruths& truths, std
 // The state of every live dataset as one JSON document, {"datasets": [...]}
 // in load order: per dataset its label, the origin estimate, the straight-line
 // estimate of its stains' back-lines ("straightLine", null when there is
-// none) and its drops; a dataset with a truth carries it under "truth", with
+// none), whether the estimate is from the current settings ("current") and
+// its drops (each with "speed", m/s, the start speed of its back-trace); a
+// fit carries "downWeightedLines", the file lines of its down-weighted drops; a dataset with a truth carries it under "truth", with
 // the distances of the origin estimate ("distance") and of the straight-line
 // estimate ("straightLineDistance", null without one) from the source.
 nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths);

@@ -60,6 +60,10 @@ bool printFinalState(const headless::Options& options, const headless::HostSessi
         headless::printJson(*gorix, truths, stdout);
     else
         headless::printLabelLines(*gorix, truths, stdout);
+    for (const Gorix* dataset : gorix->datasets) {
+        const std::string stale = headless::staleEstimateLine(*dataset, *gorix);
+        if (!stale.empty()) std::fprintf(stderr, "%s\n", stale.c_str());
+    }
     return truthsRead;
 }
 
@@ -159,6 +163,12 @@ bool writeReport(const std::vector<std::string>& arguments, const headless::Opti
     sources.tab = session.pluginTab();
     sources.truths = &truths;
     sources.inputFiles = reportInputs(options, truths);
+    sources.caseId = options.caseId;
+    sources.fitNoiseGiven = options.fit.noiseGiven;
+    sources.fitFloorGiven = options.fit.floorGiven;
+    if (sources.plugin)
+        for (const Gorix* dataset : sources.plugin->datasets)
+            sources.speedsReplacedBy.push_back(session.speedsReplacedBy(dataset->fileNameLabel->getName()));
     const headless::SnapshotContent content = snapshotContent(session, truths);
     sources.snapshot = &content;
     const headless::TerminalStep progress(isatty(STDERR_FILENO) == 1, "report " + options.reportPath);

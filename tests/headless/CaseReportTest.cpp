@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -256,7 +257,16 @@ TEST_F(CaseReportTest, PageEmbedsTheJsonDocumentAndNeedsNothingBesideIt)
         << "either the picture or the reason it is missing";
 
     // Nothing is fetched: no element loads from an address, no style imports.
-    EXPECT_FALSE(std::regex_search(page, std::regex("<(script|img|link|iframe)[^>]*\\s(src|href)=\"(?!data:)")));
+    for (const char* tag : {"<script", "<img", "<link", "<iframe"}) {
+        for (size_t at = page.find(tag); at != std::string::npos; at = page.find(tag, at + 1)) {
+            const std::string opening = page.substr(at, page.find('>', at) - at);
+            for (const char* source : {" src=\"", " href=\""}) {
+                const size_t value = opening.find(source);
+                if (value != std::string::npos)
+                    EXPECT_EQ(opening.compare(value + std::strlen(source), 5, "data:"), 0) << opening.substr(0, 200);
+            }
+        }
+    }
     EXPECT_EQ(page.find("<link"), std::string::npos);
     EXPECT_EQ(page.find("@import"), std::string::npos);
     for (const char* placeholder : {"{{STYLE}}", "{{THREE}}", "{{ORBIT_CONTROLS}}", "{{SCRIPT}}", "{{DOCUMENT}}"})
@@ -330,7 +340,7 @@ TEST_F(CaseReportTest, BrowserShowsTheNumbersOfTheJsonDocument)
     const std::set<std::string> paths = checkShownNumbers(dom, printed, document);
     const nlohmann::json& drops = printed["datasets"][0]["drops"];
     for (size_t j = 0; j < drops.size(); ++j)
-        for (const char* field : {"line", "position.0", "position.1", "position.2", "alpha", "beta", "impactSpeed",
+        for (const char* field : {"line", "position.0", "position.1", "position.2", "alpha", "beta", "speed",
                                   "trajectoryLength", "points", "pairsMet", "straightLineMiss"})
             EXPECT_EQ(paths.count("state.datasets.0.drops." + std::to_string(j) + "." + field), 1u)
                 << "stain " << j << " " << field;
@@ -338,44 +348,6 @@ TEST_F(CaseReportTest, BrowserShowsTheNumbersOfTheJsonDocument)
                              "state.datasets.0.straightLine.position.2", "state.datasets.0.truth.distance",
                              "state.datasets.0.truth.straightLineDistance", "report.inputs.0.bytes"})
         EXPECT_EQ(paths.count(path), 1u) << path;
-}
-
-TEST_F(CaseReportTest, BrowserShowsAFitWithItsRegionAndResidualsWhenTheDocumentHasOne)
-{
-    SKIP_WITHOUT_CHROMIUM();
-    // The document with a fit as --json gives it: 1 cm off the source along
-    // x, σ of 1, 2 and 4 cm, the fourth drop down-weighted.
-    nlohmann::json withFit = document;
-    nlohmann::json& dataset = withFit["state"]["datasets"][0];
-    const nlohmann::json& source = dataset["truth"]["source"];
-    dataset["fit"] = {{"position", {source[0].get<double>() + 0.01, source[1], source[2]}},
-                      {"covariance", {{1e-4, 0.0, 0.0}, {0.0, 4e-4, 0.0}, {0.0, 0.0, 16e-4}}},
-                      {"semiAxes", {0.025, 0.05, 0.1}},
-                      {"axes", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
-                      {"dropsUsed", dataset["drops"].size()},
-                      {"downWeighted", {3}},
-                      {"iterations", 12},
-                      {"converged", true},
-                      {"residualScale", 1.1}};
-    for (size_t j = 0; j < dataset["drops"].size(); ++j) dataset["drops"][j]["fitResidual"] = j == 3 ? 3.5 : 0.4 + 0.01 * j;
-    dataset["truth"]["fit"] = {{"distance", 0.01}, {"offset", {0.01, 0.0, 0.0}}, {"insideRegion", true}};
-    reportPath = scratch.write("fit.html", withDocument(page, withFit));
-
-    const HeadlessResult run = browse({"--virtual-time-budget=2000", "--dump-dom"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string& dom = run.out;
-    EXPECT_NE(dom.find("data-ready=\"1\""), std::string::npos) << "the page's script did not finish";
-    const std::set<std::string> paths = checkShownNumbers(dom, withFit["state"], withFit);
-    for (const char* path : {"state.datasets.0.fit.position.0", "state.datasets.0.fit.semiAxes.2",
-                             "state.datasets.0.fit.dropsUsed", "state.datasets.0.fit.iterations",
-                             "state.datasets.0.fit.residualScale", "state.datasets.0.truth.fit.distance",
-                             "state.datasets.0.drops.3.fitResidual"})
-        EXPECT_EQ(paths.count(path), 1u) << path;
-    EXPECT_EQ(dom.find(">no fit<"), std::string::npos);
-    EXPECT_NE(dom.find("<span class=\"yes\">yes</span>"), std::string::npos) << "the source inside the region";
-    EXPECT_NE(dom.find(">fit residual</th>"), std::string::npos);
-    EXPECT_EQ(occurrences(dom, "<tr class=\"down-weighted\""), 1) << "the fourth stain, and only it";
-    EXPECT_EQ(occurrences(dom, "class=\"stands-out\""), 1) << "its bar in the residual plot";
 }
 
 // A file whose trajectories have more points than the 3-D view draws: the
@@ -505,7 +477,32 @@ TEST_F(CaseReportTest, ThreeDViewDrawsTheSceneOverItsBackground)
     EXPECT_GT(drawn, area / 200) << drawn << " bright pixels of " << area << ": the view is blank";
 }
 
-TEST_F(CaseReportTest, PrintHasEverySectionAndTheViewsAsPictures)
+// The text of each page of a PDF, by pdftotext (pages end in a form feed).
+std::vector<std::string> pdfPages(const std::string& pdftotext, const std::string& pdf)
+{
+    const HeadlessResult text = testsupport::runProgram(pdftotext, {"-layout", pdf, "-"}, "", 30, 30);
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    std::vector<std::string> pages;
+    std::istringstream in(text.out);
+    for (std::string page; std::getline(in, page, '\f');) pages.push_back(page);
+    while (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos) pages.pop_back();
+    return pages;
+}
+
+// The page of `pages` that holds `words` first, and the words after them on
+// that page; -1 when no page holds them.
+int pageOf(const std::vector<std::string>& pages, const std::string& words, std::string& after)
+{
+    for (size_t k = 0; k < pages.size(); ++k) {
+        const size_t at = pages[k].find(words);
+        if (at == std::string::npos) continue;
+        after = pages[k].substr(at + words.size());
+        return static_cast<int>(k);
+    }
+    return -1;
+}
+
+TEST_F(CaseReportTest, PrintKeepsHeadingsWithTheirContentAndNumbersEveryPageWithTheCase)
 {
     SKIP_WITHOUT_CHROMIUM();
     const std::string pdftotext = findOnPath({"pdftotext"});
@@ -515,14 +512,32 @@ TEST_F(CaseReportTest, PrintHasEverySectionAndTheViewsAsPictures)
     const std::string pdf = scratch.pathOf("report.pdf");
     const HeadlessResult run = browse({"--no-pdf-header-footer", "--print-to-pdf=" + pdf});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> pages = pdfPages(pdftotext, pdf);
+    ASSERT_GE(pages.size(), 3u);
 
-    const HeadlessResult text = testsupport::runProgram(pdftotext, {"-layout", pdf, "-"}, "", 30, 30);
-    ASSERT_EQ(text.exitCode, 0) << text.err;
-    for (const char* heading : {"Region-of-origin report", "Command line", "Input files", "Settings of the global tab", "two-walls.nfix",
-                                "Origin estimate", "Fit, 90 % region", "Straight-line estimate", "True source",
-                                "Settings of this file's panel", "3-D view", "Snapshot views", "Stains", "Residuals"})
-        EXPECT_NE(text.out.find(heading), std::string::npos) << heading << " missing from the print";
-    EXPECT_EQ(text.out.find("Reset view"), std::string::npos) << "the print shows no controls";
+    // Every page names the case and its number among all.
+    for (size_t k = 0; k < pages.size(); ++k) {
+        EXPECT_NE(pages[k].find("Case two-walls.nfix"), std::string::npos) << "page " << k + 1;
+        EXPECT_NE(pages[k].find("page " + std::to_string(k + 1) + " of " + std::to_string(pages.size())), std::string::npos)
+            << "page " << k + 1;
+    }
+    // Each heading stands on the page of the first words of what it heads.
+    const std::pair<const char*, const char*> headings[] = {
+        {"Command line", "velmora-headless"},   {"Input files", "SHA-256"},
+        {"Settings of the global tab", "Air Resistance"}, {"Assumptions", "Measuring noise"},
+        {"Lines skipped or noted while reading", "Every line"}, {"Down-weighted stains", "None"},
+        {"Settings of this file's panel", "Kappa"}, {"3-D view", "The stains, the trajectories"},
+        {"Snapshot views", "From above"},        {"Stains", "One row per stain"},
+        {"Residuals", "Per stain"},
+    };
+    for (const auto& [heading, content] : headings) {
+        std::string after;
+        const int page = pageOf(pages, heading, after);
+        ASSERT_GE(page, 0) << heading << " missing from the print";
+        EXPECT_NE(after.find(content), std::string::npos) << heading << " is not on the page of its first words";
+    }
+    for (const char* onlyOnScreen : {"Reset view", "Frame all", "Click a heading", "Drag to orbit", "needs WebGL"})
+        for (const std::string& page : pages) EXPECT_EQ(page.find(onlyOnScreen), std::string::npos) << onlyOnScreen;
 
     // The 3-D view as its last picture, and the snapshot (when rendered).
     const HeadlessResult images = testsupport::runProgram(pdfimages, {"-list", pdf}, "", 30, 30);
@@ -530,5 +545,109 @@ TEST_F(CaseReportTest, PrintHasEverySectionAndTheViewsAsPictures)
     const size_t pictures = std::count(images.out.begin(), images.out.end(), '\n') - 2; // after two heading lines
     EXPECT_GE(pictures, document["report"]["snapshot"].is_string() ? 2u : 1u) << images.out;
 }
+
+// ---- what the page states, read from the HTML with scripts off ----------
+
+// A file whose report must state things: one wall of 20 stains, three of them
+// turned the wrong way round (the fit down-weights them), and two lines that
+// make no stain at its end.
+std::string writeMarkedWall(const testsupport::ScratchDirectory& scratch, int& firstBadLine)
+{
+    std::vector<stainsim::Stain> stains = stainsim::simulatePattern(stainsim::oneWallPattern(20, 31));
+    for (int k : {2, 9, 15}) stains[static_cast<size_t>(k)].betaDegrees += 180.0;
+    const std::string path = scratch.pathOf("marked.nfix");
+    EXPECT_TRUE(stainsim::writeNfix(path, stains));
+    const std::string text = slurp(path);
+    firstBadLine = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    std::ofstream(path, std::ios::app) << "0.5 4\n0.5 nan 60 0 0 0 1 1\n";
+    return path;
+}
+
+struct ReportClaims {
+    const char* name;
+    const char* file;                  // "marked.nfix" or "wall.nfi"
+    std::vector<std::string> actions;  // after loading; "{file}" stands for the file's path
+    std::vector<std::string> claims;   // in the page, "{file}" and "{bad}" (the first bad line) put in
+    bool current = true;               // --json's "current"
+};
+
+class ReportClaimsTest : public ::testing::TestWithParam<ReportClaims> {
+protected:
+    testsupport::ScratchDirectory scratch;
+};
+
+std::string filledIn(std::string text, const std::string& file, int bad)
+{
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"{file}", file},
+                                   std::pair<std::string, std::string>{"{bad}", std::to_string(bad)},
+                                   std::pair<std::string, std::string>{"{bad+1}", std::to_string(bad + 1)}}) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+TEST_P(ReportClaimsTest, ThePageStatesEachWithTheNumbersOfJson)
+{
+    const ReportClaims& c = GetParam();
+    int bad = 0;
+    std::string file = writeMarkedWall(scratch, bad);
+    if (std::string(c.file) == "wall.nfi") {
+        file = scratch.pathOf("wall.nfi");
+        ASSERT_TRUE(stainsim::writeNfi(file, stainsim::simulatePattern(stainsim::oneWallPattern(12, 5))));
+    }
+    std::vector<std::string> arguments = {file};
+    for (const std::string& action : c.actions) arguments.push_back(filledIn(action, file, bad));
+    std::vector<std::string> withReport = arguments;
+    withReport.insert(withReport.end(), {"--report", scratch.pathOf("r.html")});
+    const HeadlessResult reported = runHeadless(withReport);
+    ASSERT_EQ(reported.exitCode, 0) << reported.err;
+    std::vector<std::string> withJson = arguments;
+    withJson.push_back("--json");
+    const HeadlessResult json = runHeadless(withJson);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json state = nlohmann::json::parse(json.out);
+    const std::string page = slurp(scratch.pathOf("r.html"));
+
+    for (const std::string& claim : c.claims)
+        EXPECT_NE(page.find(filledIn(claim, file, bad)), std::string::npos) << filledIn(claim, file, bad);
+    EXPECT_EQ(state["datasets"][0]["current"], c.current);
+    EXPECT_EQ(json.err.find("is from earlier settings") != std::string::npos, !c.current) << json.err;
+
+    // The numbers of the page, as written into the HTML, are --json's.
+    const std::set<std::string> paths = checkShownNumbers(page, state, embeddedDocument(page));
+    EXPECT_GT(paths.size(), 10 * state["datasets"][0]["drops"].size()) << "the stain table's numbers are in the page";
+    const nlohmann::json& fit = state["datasets"][0]["fit"];
+    if (fit.is_object()) {
+        EXPECT_EQ(occurrences(page, "<tr class=\"down-weighted\""), static_cast<int>(fit["downWeighted"].size()));
+        EXPECT_EQ(occurrences(page, "<li>stain of line "), static_cast<int>(fit["downWeighted"].size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReportClaimsTest,
+    ::testing::Values(
+        ReportClaims{"SkippedLinesAndDownWeightedStains", "marked.nfix", {},
+                     {"20 stains read; 2 lines skipped", "<code>{file}:{bad}: stain line skipped: expected 8 numbers</code>",
+                      "<code>{file}:{bad+1}: stain line skipped: numbers must be finite</code>",
+                      "Speeds: solved from each stain&#39;s width and volume", "Length limit of each back-traced path: 2 m",
+                      "angles within <span class=\"num\" data-path=\"report.assumptions.angleNoiseDegrees\"",
+                      "(one standard deviation; the default)"},
+                     true},
+        ReportClaims{"StaleEstimate", "marked.nfix", {"--set", "angleEdit=180"},
+                     {"Origin estimate from earlier settings.", "under the current settings no pair of trajectories met",
+                      "(from earlier settings)"},
+                     false},
+        ReportClaims{"NotRecomputed", "marked.nfix", {"--set", "Origin Computation Type=off", "--set", "{file}:length=1"},
+                     {"Origin estimate from earlier settings.", "is off, so it was not estimated again"}, false},
+        ReportClaims{"UnmeasuredSpeeds", "wall.nfi", {},
+                     {"Speeds not measured.", "carry no stain size: their speeds are those the file gives",
+                      "Speeds: as the file gives them"},
+                     true},
+        ReportClaims{"ReplacedSpeeds", "marked.nfix", {"--press", "{file}:minError"},
+                     {"Measured speeds replaced.", "minError gave every drop one common speed",
+                      "Speeds: one common speed at the source, chosen by minError"},
+                     true}),
+    [](const ::testing::TestParamInfo<ReportClaims>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -54,8 +54,9 @@ TEST_F(FitReportTest, JsonCarriesTheFitBesideTheEstimateAndEachDropsResidual)
     std::vector<std::string> keys;
     for (const auto& item : fit.items()) keys.push_back(item.key());
     const std::vector<std::string> expected = {
-        "axes",     "converged",     "covariance", "downWeighted", "dropsUsed",    "iterations", "launchSpeed",
-        "perAxisHalfWidths90", "position", "residualScale", "semiAxes", "speedProfile", "speeds", "termination"};
+        "axes",       "converged",   "covariance",          "downWeighted", "downWeightedLines",
+        "dropsUsed",  "iterations",  "launchSpeed",         "perAxisHalfWidths90", "position",
+        "residualScale", "semiAxes", "speedProfile",        "speeds",       "termination"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(fit["dropsUsed"], dataset["drops"].size());
     EXPECT_TRUE(fit["converged"].get<bool>());

@@ -2,6 +2,7 @@
 #include "tools/stainsim/StainTableWriter.h"
 
 #include "drop/ImpactSpeedSolver.h"
+#include "io/ShownText.h"
 #include "tools/stainsim/OutputFile.h"
 #include "tools/stainsim/StainTableColumns.h"
 
@@ -131,22 +132,6 @@ std::string importedPathFor(const std::string& tablePath)
     return (endsInCsv ? tablePath.substr(0, tablePath.size() - csv.size()) : tablePath) + ".imported.nfix";
 }
 
-namespace {
-
-// A word as a POSIX shell reads it back: as it is when it holds only
-// characters no shell treats specially, else in single quotes.
-std::string shellWord(const std::string& word)
-{
-    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                                "0123456789_@%+=:,./-") == std::string::npos;
-    if (plain) return word;
-    std::string quoted = "'";
-    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-} // namespace
-
 std::string importCommandFor(const std::string& tablePath, const std::vector<SurfaceFrame>& frames,
                              double pixelsPerMetre, double dropVolumeMicrolitres)
 {
@@ -156,12 +141,12 @@ std::string importCommandFor(const std::string& tablePath, const std::vector<Sur
         std::snprintf(number, sizeof number, "%.9g", pixelsPerMetre);
         command += std::string(" --scale ") + number;
     }
-    for (const SurfaceFrame& frame : frames) command += " --surface " + shellWord(formatSurfaceFrame(frame));
+    for (const SurfaceFrame& frame : frames) command += " --surface " + stain::shellWord(formatSurfaceFrame(frame));
     if (dropVolumeMicrolitres > 0.0) {
         std::snprintf(number, sizeof number, "%.3g", dropVolumeMicrolitres);
         command += std::string(" --drop-volume ") + number;
     }
-    return command + " " + shellWord(tablePath) + " " + shellWord(importedPathFor(tablePath));
+    return command + " " + stain::shellWord(tablePath) + " " + stain::shellWord(importedPathFor(tablePath));
 }
 
 } // namespace stainsim

@@ -1,17 +1,16 @@
-// The case report's page: everything shown is read from the JSON document
-// embedded in the page ("state" is what `velmora-headless --json` prints,
-// "report" the header, the geometry of the 3-D view and the snapshot).
-// Every number shown carries its JSON path and exact value (data-path,
-// data-value), so that it can be checked against the document.
+// The case report's page: the tables, figures and numbers are written into
+// the page by velmora-headless itself, so that it reads in full without
+// scripts; this script adds what needs one: the 3-D view (drawn from the JSON
+// document embedded in the page, "state" being what --json prints and
+// "report" the geometry of the view), sorting a stain table by a click on a
+// heading, and the view's toggles.
 (function () {
   "use strict";
 
   var documentData = JSON.parse(document.getElementById("report-document").textContent);
   var state = documentData.state;
   var report = documentData.report;
-  var root = document.getElementById("report");
-
-  // ---- small DOM builders -------------------------------------------------
+  var colours = report.colours;
 
   function element(tag, attributes, children) {
     var node = document.createElement(tag);
@@ -31,256 +30,11 @@
 
   function text(value) { return document.createTextNode(value); }
 
-  // A number of the document, shown with `decimals` digits; `scale` turns
-  // its unit into the shown one (100 for metres shown as centimetres).
-  function number(value, path, decimals, scale) {
-    if (typeof value !== "number") return element("span", { "class": "none", text: "\u2014" });
-    var shown = value * (scale || 1);
-    return element("span", {
-      "class": "num",
-      "data-path": path,
-      "data-value": String(value),
-      "data-decimals": String(decimals),
-      "data-scale": String(scale || 1),
-      text: shown.toFixed(decimals)
-    });
-  }
-
-  function numberCell(value, path, decimals, scale) {
-    var cell = element("td", { "class": "n" }, [number(value, path, decimals, scale)]);
-    if (typeof value === "number") cell.setAttribute("data-sort", String(value));
-    return cell;
-  }
-
-  function point(values, path, decimals) {
-    if (!Array.isArray(values)) return element("span", { "class": "none", text: "\u2014" });
-    var span = element("span", { "class": "point" });
-    span.appendChild(text("("));
-    for (var k = 0; k < 3; ++k) {
-      if (k > 0) span.appendChild(text(", "));
-      span.appendChild(number(values[k], path + "." + k, decimals));
-    }
-    span.appendChild(text(")"));
-    return span;
-  }
-
-  function yesNo(flag) {
-    if (flag === true) return element("span", { "class": "yes", text: "yes" });
-    if (flag === false) return element("span", { "class": "no", text: "no" });
-    return element("span", { "class": "none", text: "\u2014" });
-  }
-
-  function table(className, headings, rows) {
-    var head = element("tr", {}, headings.map(function (heading) {
-      return typeof heading === "string" ? element("th", { text: heading })
-                                         : element("th", { "class": heading.className, text: heading.text });
-    }));
-    return element("table", { "class": className }, [element("thead", {}, [head]), element("tbody", {}, rows)]);
-  }
-
-  function section(id, title, lead) {
-    var node = element("section", { id: id }, [element("h2", { text: title })]);
-    if (lead) node.appendChild(element("p", { "class": "lead", text: lead }));
-    root.appendChild(node);
-    return node;
-  }
-
-  // ---- what the document says ---------------------------------------------
-
-  // The pairs that made the origin estimate: the document's count, or the
-  // one its label shows.
-  function pairCount(dataset) {
-    if (typeof dataset.numIntersections === "number") return { value: dataset.numIntersections, path: "numIntersections" };
-    var match = /numIntersections:(\d+)/.exec(dataset.label || "");
-    return match ? { value: Number(match[1]), path: "label" } : null;
-  }
-
   function hasEstimate(dataset) { return dataset.label !== "origin:"; }
 
   function fitOf(dataset) { return dataset.fit && typeof dataset.fit === "object" ? dataset.fit : null; }
 
-  // Whether the fit down-weighted drop j: the fit's list of down-weighted
-  // drops when it gives one, the drop's own flag, else its residual above
-  // Huber's limit of 2.5.
-  function isDownWeighted(fit, drop, j) {
-    if (Array.isArray(fit.downWeighted)) return fit.downWeighted.indexOf(j) >= 0;
-    if (typeof drop.downWeighted === "boolean") return drop.downWeighted;
-    return typeof drop.fitResidual === "number" && drop.fitResidual > 2.5;
-  }
-
-  // How many drops the fit down-weighted, with the document's path when the
-  // document holds the count itself.
-  function downWeightedCount(fit, path) {
-    if (Array.isArray(fit.downWeighted)) return element("span", { text: String(fit.downWeighted.length) });
-    return number(fit.downWeighted, path + ".fit.downWeighted", 0);
-  }
-
-  // ---- header -------------------------------------------------------------
-
-  // A word of the command line as a POSIX shell reads it back.
-  function shellWord(word) {
-    if (/^[A-Za-z0-9_@%+=:,.\/-]+$/.test(word)) return word;
-    return "'" + String(word).replace(/'/g, "'\\''") + "'";
-  }
-
-  function buildHeader() {
-    var header = element("header", { id: "case" }, [
-      element("h1", { text: "Region-of-origin report" }),
-      element("p", { "class": "lead" }, [
-        text("Made " + report.created + " by " + report.program + " " + report.version + " from " +
-             state.datasets.length + " stain file" + (state.datasets.length === 1 ? "" : "s") + ".")
-      ])
-    ]);
-    root.appendChild(header);
-
-    header.appendChild(element("h3", { text: "Command line" }));
-    header.appendChild(element("pre", { "class": "command", text: [report.program].concat(report.arguments || []).map(shellWord).join(" ") }));
-
-    header.appendChild(element("h3", { text: "Input files" }));
-    header.appendChild(table("inputs", ["file", { text: "bytes", className: "n" }, "SHA-256"],
-      report.inputs.map(function (input, k) {
-        var path = "report.inputs." + k;
-        if (input.error) return element("tr", {}, [element("td", { text: input.path }),
-                                                   element("td", { colspan: "2", "class": "no", text: input.error })]);
-        return element("tr", {}, [element("td", { text: input.path }), numberCell(input.bytes, path + ".bytes", 0),
-                                  element("td", { "class": "digest", text: input.sha256 })]);
-      })));
-
-    header.appendChild(element("h3", { text: "Settings of the global tab" }));
-    header.appendChild(controlsTable(report.globalControls));
-  }
-
-  function controlsTable(controls) {
-    return table("controls", ["control", "value"], controls.map(function (control) {
-      var name = control.caption && control.caption !== control.text ? control.text + " (" + control.caption + ")" : control.text;
-      var value = control.kind === "button" ? "(push button)" : control.value;
-      return element("tr", {}, [element("td", { text: name }), element("td", { text: value })]);
-    }));
-  }
-
-  // ---- per file: the estimates --------------------------------------------
-
-  function estimateRow(name, estimateNode, spreadNode, countNode, truthDistance, inside, truthPath) {
-    return element("tr", {}, [
-      element("th", { text: name }),
-      element("td", {}, [estimateNode]),
-      element("td", {}, [spreadNode]),
-      element("td", {}, [countNode]),
-      element("td", { "class": "n" }, [truthDistance === undefined ? element("span", { "class": "none", text: "\u2014" })
-                                                                     : number(truthDistance, truthPath, 1, 100)]),
-      element("td", {}, [inside === undefined ? element("span", { "class": "none", text: "\u2014" }) : yesNo(inside)])
-    ]);
-  }
-
-  function buildDataset(dataset, k) {
-    var path = "state.datasets." + k;
-    var node = section("dataset-" + k, dataset.file,
-      dataset.drops.length + " stains. Positions in metres (z up); distances to the source in centimetres.");
-    node.classList.add("dataset");
-    var truth = dataset.truth || null;
-    var fit = fitOf(dataset);
-    var pairs = pairCount(dataset);
-    var fitTruth = truth && truth.fit && typeof truth.fit === "object" ? truth.fit : null;
-
-    var rows = [];
-    rows.push(estimateRow("Origin estimate",
-      hasEstimate(dataset) ? point(dataset.origin, path + ".origin", 4) : element("span", { "class": "none", text: "no estimate" }),
-      element("span", {}, [text("deviation "), number(dataset.standardDeviation, path + ".standardDeviation", 4), text(" m")]),
-      pairs ? element("span", {}, [number(pairs.value, pairs.path === "label" ? null : path + "." + pairs.path, 0), text(" pairs")])
-            : element("span", { "class": "none", text: "\u2014" }),
-      truth ? truth.distance : undefined, undefined, path + ".truth.distance"));
-
-    if (fit) {
-      rows.push(estimateRow("Fit, 90 % region",
-        point(fit.position, path + ".fit.position", 4),
-        element("span", {}, [text("semi-axes "), point(fit.semiAxes, path + ".fit.semiAxes", 4), text(" m")]),
-        element("span", {}, [number(fit.dropsUsed, path + ".fit.dropsUsed", 0), text(" drops, "),
-                             downWeightedCount(fit, path), text(" down-weighted; "),
-                             number(fit.iterations, path + ".fit.iterations", 0), text(" iterations"),
-                             text(fit.converged === false ? ", not converged" : ""), text("; residual scale "),
-                             number(fit.residualScale, path + ".fit.residualScale", 3)]),
-        fitTruth ? fitTruth.distance : undefined, fitTruth ? fitTruth.insideRegion : undefined,
-        path + ".truth.fit.distance"));
-    } else {
-      rows.push(element("tr", {}, [element("th", { text: "Fit, 90 % region" }),
-                                   element("td", { colspan: "5", "class": "none", text: "no fit" })]));
-    }
-
-    var straight = dataset.straightLine;
-    rows.push(estimateRow("Straight-line estimate",
-      straight ? point(straight.position, path + ".straightLine.position", 4) : element("span", { "class": "none", text: "none (lines parallel or fewer than two)" }),
-      straight ? element("span", {}, [text("rms miss "), number(straight.rmsMiss, path + ".straightLine.rmsMiss", 4), text(" m")]) : text(""),
-      straight ? element("span", {}, [number(straight.linesUsed, path + ".straightLine.linesUsed", 0), text(" lines")]) : text(""),
-      truth ? truth.straightLineDistance : undefined, undefined, path + ".truth.straightLineDistance"));
-
-    var headings = ["", "position (m)", "spread", "from", { text: "to source (cm)", className: "n" }, "source inside"];
-    var estimates = table("estimates", headings, rows);
-    node.appendChild(estimates);
-
-    if (truth) {
-      node.appendChild(element("p", {}, [text("True source "), point(truth.source, path + ".truth.source", 4),
-                                         text(" m, from " + truth.file + ".")]));
-    } else {
-      node.appendChild(element("p", { "class": "none", text: "No truth file: the source is not known." }));
-    }
-    node.appendChild(element("p", { "class": "help", text:
-      "Origin estimate: the mean of the closest-approach points of pairs of back-traced trajectories; its deviation is " +
-      "the radius of the red sphere. Straight-line estimate: the least-squares point of the stains' straight back-lines, " +
-      "as stringing gives it (no gravity, no drag). Fit: the maximum-likelihood origin of the measured stains with its " +
-      "90 % region." }));
-
-    node.appendChild(element("h3", { text: "Settings of this file's panel" }));
-    node.appendChild(controlsTable(report.datasets[k] ? report.datasets[k].controls : []));
-  }
-
-  // ---- the stains table ---------------------------------------------------
-
-  function stainColumns(dataset) {
-    var hasLine = dataset.drops.some(function (drop) { return typeof drop.line === "number"; });
-    var hasPairs = dataset.drops.some(function (drop) { return typeof drop.pairsMet === "number"; });
-    var hasFit = fitOf(dataset) !== null;
-    var columns = [{ text: hasLine ? "line" : "#", className: "n" },
-                   { text: "x (m)", className: "n" }, { text: "y (m)", className: "n" }, { text: "z (m)", className: "n" },
-                   { text: "\u03b1 (\u00b0)", className: "n" }, { text: "\u03b2 (\u00b0)", className: "n" },
-                   { text: "speed (m/s)", className: "n" }, { text: "length (m)", className: "n" },
-                   { text: "points", className: "n" }];
-    if (hasPairs) columns.push({ text: "pairs met", className: "n" });
-    columns.push({ text: "straight-line miss (cm)", className: "n" });
-    if (hasFit) {
-      columns.push({ text: "fit residual", className: "n" });
-      columns.push({ text: "down-weighted" });
-    }
-    return { headings: columns, hasLine: hasLine, hasPairs: hasPairs, hasFit: hasFit };
-  }
-
-  function stainRow(drop, j, path, columns, fit) {
-    var p = path + ".drops." + j;
-    var cells = [columns.hasLine ? numberCell(drop.line, p + ".line", 0) : element("td", { "class": "n", "data-sort": String(j + 1), text: String(j + 1) })];
-    for (var k = 0; k < 3; ++k) cells.push(numberCell(drop.position[k], p + ".position." + k, 3));
-    // A stain without measurements (a DXF polyline) has no angles and no
-    // impact speed of its own.
-    function measuredCell(value, fieldPath, decimals) {
-      if (drop.measured !== false) return numberCell(value, fieldPath, decimals);
-      return element("td", { "class": "n none", title: "not measured", text: "\u2014" });
-    }
-    cells.push(measuredCell(drop.alpha, p + ".alpha", 1));
-    cells.push(measuredCell(drop.beta, p + ".beta", 1));
-    cells.push(measuredCell(drop.impactSpeed, p + ".impactSpeed", 2));
-    cells.push(numberCell(drop.trajectoryLength, p + ".trajectoryLength", 3));
-    cells.push(numberCell(drop.points, p + ".points", 0));
-    if (columns.hasPairs) cells.push(numberCell(drop.pairsMet, p + ".pairsMet", 0));
-    cells.push(numberCell(drop.straightLineMiss, p + ".straightLineMiss", 1, 100));
-    var downWeighted = false;
-    if (columns.hasFit) {
-      var used = typeof drop.fitResidual === "number" && drop.fitResidual >= 0;
-      cells.push(used ? numberCell(drop.fitResidual, p + ".fitResidual", 2)
-                      : element("td", { "class": "n none", "data-sort": "-1", text: "not used" }));
-      downWeighted = isDownWeighted(fit, drop, j);
-      var flag = element("td", { "data-sort": downWeighted ? "1" : "0" }, [yesNo(downWeighted)]);
-      cells.push(flag);
-    }
-    return element("tr", { "class": downWeighted ? "down-weighted" : null, "data-index": String(j) }, cells);
-  }
+  // ---- sorting ------------------------------------------------------------
 
   function makeSortable(tableNode) {
     var headings = tableNode.querySelectorAll("thead th");
@@ -307,112 +61,11 @@
     });
   }
 
-  function buildStains() {
-    var node = section("stains", "Stains",
-      "One row per stain, in file order; click a heading to sort. Speed: the impact speed; length and points: the " +
-      "back-traced trajectory; straight-line miss: how far the stain's straight back-line passes the straight-line estimate.");
-    node.classList.add("page");
-    state.datasets.forEach(function (dataset, k) {
-      var path = "state.datasets." + k;
-      var columns = stainColumns(dataset);
-      node.appendChild(element("h3", { text: dataset.file }));
-      var tableNode = table("stains sortable", columns.headings,
-                            dataset.drops.map(function (drop, j) { return stainRow(drop, j, path, columns, fitOf(dataset)); }));
-      tableNode.id = "stains-" + k;
-      makeSortable(tableNode);
-      node.appendChild(tableNode);
-    });
-  }
-
-  // ---- residual plot (inline SVG) -----------------------------------------
-
-  var svgNamespace = "http://www.w3.org/2000/svg";
-
-  function svg(tag, attributes, content) {
-    var node = document.createElementNS(svgNamespace, tag);
-    Object.keys(attributes).forEach(function (name) { node.setAttribute(name, attributes[name]); });
-    if (content !== undefined) node.textContent = content;
-    return node;
-  }
-
-  // What the plot shows per stain: the fit residual (normalised) when there is
-  // a fit, the straight-line miss (cm) otherwise; the limit above which a stain
-  // stands out.
-  function residualSeries(dataset) {
-    if (fitOf(dataset)) {
-      return { title: "fit residual (normalised)", limit: 2.5, values: dataset.drops.map(function (drop) {
-        return typeof drop.fitResidual === "number" && drop.fitResidual >= 0 ? drop.fitResidual : null; }) };
-    }
-    var values = dataset.drops.map(function (drop) {
-      return typeof drop.straightLineMiss === "number" ? drop.straightLineMiss * 100 : null; });
-    var rms = dataset.straightLine ? dataset.straightLine.rmsMiss * 100 : 0;
-    return { title: "straight-line miss (cm)", limit: 2 * rms, values: values };
-  }
-
-  function residualPlot(dataset, k) {
-    var series = residualSeries(dataset);
-    var width = 900, height = 220, left = 48, right = 12, top = 16, bottom = 30;
-    var largest = series.values.reduce(function (m, v) { return v === null ? m : Math.max(m, v); }, series.limit || 0);
-    if (!(largest > 0)) largest = 1;
-    var plot = svg("svg", { "class": "residuals", id: "residuals-" + k, viewBox: "0 0 " + width + " " + height,
-                            role: "img", "aria-label": series.title + " of " + dataset.file });
-    var innerWidth = width - left - right, innerHeight = height - top - bottom;
-    var step = innerWidth / Math.max(1, series.values.length);
-    function y(v) { return top + innerHeight * (1 - v / largest); }
-    plot.appendChild(svg("line", { x1: left, y1: y(0), x2: width - right, y2: y(0), stroke: "#888" }));
-    plot.appendChild(svg("line", { x1: left, y1: top, x2: left, y2: y(0), stroke: "#888" }));
-    for (var tick = 0; tick <= 4; ++tick) {
-      var value = largest * tick / 4;
-      plot.appendChild(svg("text", { x: left - 6, y: y(value) + 4, "text-anchor": "end" }, value.toFixed(value < 10 ? 2 : 0)));
-    }
-    series.values.forEach(function (v, j) {
-      if (v === null) return;
-      var standsOut = series.limit > 0 && v > series.limit;
-      var bar = svg("rect", { x: left + j * step + step * 0.15, y: y(v), width: Math.max(1, step * 0.7),
-                              height: Math.max(0, y(0) - y(v)), fill: standsOut ? "#b71c1c" : "#5477a8",
-                              "class": standsOut ? "stands-out" : "bar" });
-      bar.appendChild(svg("title", {}, "stain " + (j + 1) + ": " + v.toFixed(3)));
-      plot.appendChild(bar);
-      if (series.values.length <= 60 && (j % 5 === 4 || j === 0))
-        plot.appendChild(svg("text", { x: left + (j + 0.5) * step, y: height - 12, "text-anchor": "middle" }, String(j + 1)));
-    });
-    if (series.limit > 0) {
-      plot.appendChild(svg("line", { x1: left, y1: y(series.limit), x2: width - right, y2: y(series.limit),
-                                     stroke: "#b71c1c", "stroke-dasharray": "5 4" }));
-    }
-    plot.appendChild(svg("text", { x: left + 4, y: top - 4 }, series.title + " per stain (dashed: " +
-                                   (fitOf(dataset) ? "the down-weighting limit" : "twice the rms miss") + ")"));
-    return plot;
-  }
-
-  function buildResiduals() {
-    var node = section("residuals", "Residuals",
-      "Per stain, how far it disagrees with the estimate; stains above the dashed line stand out in red.");
-    state.datasets.forEach(function (dataset, k) {
-      node.appendChild(element("div", { "class": "keep-together" },
-                               [element("h3", { text: dataset.file }), residualPlot(dataset, k)]));
-    });
-  }
-
-  // ---- snapshot -----------------------------------------------------------
-
-  function buildSnapshot() {
-    var node = section("snapshot", "Snapshot views",
-      "From above, from the side, from the front and in perspective, as velmora-headless --snapshot renders them.");
-    node.classList.add("page");
-    if (report.snapshot) {
-      node.appendChild(element("img", { id: "snapshot-picture", src: report.snapshot, alt: "four views of the scene" }));
-    } else {
-      node.appendChild(element("p", { "class": "notice", id: "snapshot-missing",
-                                      text: "No snapshot in this report: " + (report.snapshotError || "not rendered") + "." }));
-    }
-  }
-
   // ---- 3-D view -----------------------------------------------------------
 
   var layerNames = [["trajectories", "trajectories"], ["stains", "stains"], ["sphere", "origin sphere"],
                     ["fit", "fit ellipsoid"], ["straight", "straight-line estimate"], ["truth", "true source"],
-                    ["grid", "floor grid"], ["walls", "walls"]];
+                    ["grid", "floor grid"], ["walls", "walls"], ["axes", "axes and scale"]];
 
   function finitePoint(p) { return Array.isArray(p) && p.length === 3 && p.every(function (v) { return typeof v === "number" && isFinite(v); }); }
 
@@ -479,24 +132,81 @@
     return new THREE.LineSegments(geometry, new THREE.LineBasicMaterial({ color: colour }));
   }
 
-  function trajectoryLines(trajectories) {
+  function colourOf(css) { return new THREE.Color(css); }
+
+  // The trajectories in their colours per point; with `fileColour`, every
+  // point but those drawn red (at or above the break-up speed) in it.
+  function trajectoryLines(trajectories, fileColour) {
     var group = new THREE.Group();
+    var own = fileColour ? colourOf(fileColour) : null;
     trajectories.forEach(function (trajectory) {
       if (trajectory.points.length < 6) return;
+      var rgb = trajectory.colors.map(function (c) { return c / 255; });
+      if (own) {
+        for (var i = 0; i + 2 < rgb.length; i += 3) {
+          var breakUp = rgb[i] === 1 && rgb[i + 1] === 0 && rgb[i + 2] === 0;
+          if (!breakUp) { rgb[i] = own.r; rgb[i + 1] = own.g; rgb[i + 2] = own.b; }
+        }
+      }
       var geometry = new THREE.BufferGeometry();
       geometry.setAttribute("position", new THREE.Float32BufferAttribute(trajectory.points, 3));
-      geometry.setAttribute("color", new THREE.Float32BufferAttribute(trajectory.colors.map(function (c) { return c / 255; }), 3));
+      geometry.setAttribute("color", new THREE.Float32BufferAttribute(rgb, 3));
       group.add(new THREE.Line(geometry, new THREE.LineBasicMaterial({ vertexColors: THREE.VertexColors })));
     });
     return group;
   }
 
-  function stainPoints(dataset) {
+  function stainPoints(dataset, colour) {
     var positions = [];
     dataset.drops.forEach(function (drop) { if (finitePoint(drop.position)) positions.push.apply(positions, drop.position); });
     var geometry = new THREE.BufferGeometry();
     geometry.setAttribute("position", new THREE.Float32BufferAttribute(positions, 3));
-    return new THREE.Points(geometry, new THREE.PointsMaterial({ color: 0x4dd9ff, size: 5, sizeAttenuation: false }));
+    return new THREE.Points(geometry, new THREE.PointsMaterial({ color: colourOf(colour), size: 5, sizeAttenuation: false }));
+  }
+
+  // Text that faces the eye at `position`, `height` metres high.
+  function label(words, position, height, colour) {
+    var canvas = document.createElement("canvas");
+    var context = canvas.getContext("2d");
+    var font = "600 48px DejaVu Sans, Arial, sans-serif";
+    context.font = font;
+    canvas.width = Math.ceil(context.measureText(words).width) + 16;
+    canvas.height = 64;
+    context.font = font;
+    context.fillStyle = colour || "#d8dde6";
+    context.textBaseline = "middle";
+    context.fillText(words, 8, 32);
+    var texture = new THREE.CanvasTexture(canvas);
+    texture.minFilter = THREE.LinearFilter; // no mipmaps: the canvas keeps its size
+    texture.generateMipmaps = false;
+    var sprite = new THREE.Sprite(new THREE.SpriteMaterial({ map: texture, depthTest: false, transparent: true }));
+    sprite.scale.set(height * canvas.width / canvas.height, height, 1);
+    sprite.position.copy(position);
+    return sprite;
+  }
+
+  // The axes from the grid's low corner, each named, and a bar of one metre
+  // along x with its length written beside it.
+  function axesAndScale(low, size) {
+    var group = new THREE.Group();
+    var names = ["x", "y", "z"];
+    var arm = Math.max(1, Math.ceil(size * 0.25));
+    var positions = [];
+    for (var k = 0; k < 3; ++k) {
+      var end = low.clone();
+      end.setComponent(k, end.getComponent(k) + arm);
+      positions.push(low.x, low.y, low.z, end.x, end.y, end.z);
+      group.add(label(names[k] + " (m)", end.clone().add(new THREE.Vector3(0.06 * arm, 0.06 * arm, 0.06 * arm)), 0.08 * arm));
+    }
+    var geometry = new THREE.BufferGeometry();
+    geometry.setAttribute("position", new THREE.Float32BufferAttribute(positions, 3));
+    group.add(new THREE.LineSegments(geometry, new THREE.LineBasicMaterial({ color: 0xd8dde6 })));
+    var bar = [low.x, low.y - 0.15, low.z, low.x + 1, low.y - 0.15, low.z];
+    var barGeometry = new THREE.BufferGeometry();
+    barGeometry.setAttribute("position", new THREE.Float32BufferAttribute(bar, 3));
+    group.add(new THREE.Line(barGeometry, new THREE.LineBasicMaterial({ color: 0xffffff })));
+    group.add(label("1 m", new THREE.Vector3(low.x + 0.5, low.y - 0.3, low.z), 0.08 * arm, "#ffffff"));
+    return group;
   }
 
   function translucent(colour, opacity) {
@@ -508,23 +218,25 @@
   function datasetLayers(dataset, k, markSize) {
     var layers = {};
     var geometry = report.datasets[k];
-    layers.trajectories = trajectoryLines(geometry ? geometry.trajectories : []);
-    layers.stains = stainPoints(dataset);
+    var several = state.datasets.length > 1;
+    var fileColour = several && geometry ? geometry.colour : null;
+    layers.trajectories = trajectoryLines(geometry ? geometry.trajectories : [], fileColour);
+    layers.stains = stainPoints(dataset, fileColour || colours.stains);
     layers.sphere = new THREE.Group();
     if (hasEstimate(dataset) && finitePoint(dataset.origin)) {
       var centre = vector(dataset.origin);
       var radius = Math.max(dataset.standardDeviation, 1e-4);
-      var sphere = new THREE.Mesh(new THREE.SphereGeometry(radius, 32, 20), translucent(0xd01010, 0.35));
+      var sphere = new THREE.Mesh(new THREE.SphereGeometry(radius, 32, 20), translucent(colourOf(colours.estimate), 0.3));
       sphere.position.copy(centre);
       layers.sphere.add(sphere);
-      layers.sphere.add(marker(centre, markSize, 0xff3030));
+      layers.sphere.add(marker(centre, markSize, colourOf(colours.estimate)));
     }
     layers.fit = new THREE.Group();
     var fit = fitOf(dataset);
     var rows = fit ? covarianceRows(fit.covariance) : null;
     if (fit && finitePoint(fit.position) && rows) {
       var eigen = symmetricEigen(rows);
-      var ellipsoid = new THREE.Mesh(new THREE.SphereGeometry(1, 32, 20), translucent(0xffa000, 0.4));
+      var ellipsoid = new THREE.Mesh(new THREE.SphereGeometry(1, 32, 20), translucent(colourOf(colours.fit), 0.35));
       var basis = new THREE.Matrix4().makeBasis(vector(eigen.vectors[0]), vector(eigen.vectors[1]), vector(eigen.vectors[2]));
       ellipsoid.quaternion.setFromRotationMatrix(basis);
       // The 90 % region: squared Mahalanobis distance 6.25 (χ², 3 degrees of freedom).
@@ -533,28 +245,34 @@
                           2.5 * Math.sqrt(Math.max(eigen.values[2], 1e-12)));
       ellipsoid.position.copy(vector(fit.position));
       layers.fit.add(ellipsoid);
-      layers.fit.add(marker(vector(fit.position), markSize, 0xffc040));
+      layers.fit.add(marker(vector(fit.position), markSize, colourOf(colours.fit)));
     }
     layers.straight = new THREE.Group();
     if (dataset.straightLine && finitePoint(dataset.straightLine.position))
-      layers.straight.add(cross(vector(dataset.straightLine.position), 2 * markSize, 0xffffff));
+      layers.straight.add(cross(vector(dataset.straightLine.position), 2 * markSize, colourOf(colours.straightLine)));
     layers.truth = new THREE.Group();
     if (dataset.truth && finitePoint(dataset.truth.source))
-      layers.truth.add(cross(vector(dataset.truth.source), 2.5 * markSize, 0x4dff5a));
+      layers.truth.add(cross(vector(dataset.truth.source), 2.5 * markSize, colourOf(colours.truth)));
     return layers;
   }
 
-  // Everything the view frames: stains, trajectories, estimates, sources.
-  function sceneBox() {
+  // What the view frames: the stains, the estimates and the sources, and
+  // with `withTrajectories` the trajectories too ("Frame all").
+  function sceneBox(withTrajectories) {
     var box = new THREE.Box3();
     state.datasets.forEach(function (dataset, k) {
       dataset.drops.forEach(function (drop) { if (finitePoint(drop.position)) box.expandByPoint(vector(drop.position)); });
       var geometry = report.datasets[k];
-      (geometry ? geometry.trajectories : []).forEach(function (trajectory) {
-        for (var i = 0; i + 2 < trajectory.points.length; i += 3)
-          box.expandByPoint(new THREE.Vector3(trajectory.points[i], trajectory.points[i + 1], trajectory.points[i + 2]));
-      });
+      if (withTrajectories) {
+        (geometry ? geometry.trajectories : []).forEach(function (trajectory) {
+          for (var i = 0; i + 2 < trajectory.points.length; i += 3)
+            box.expandByPoint(new THREE.Vector3(trajectory.points[i], trajectory.points[i + 1], trajectory.points[i + 2]));
+        });
+      }
       if (hasEstimate(dataset) && finitePoint(dataset.origin)) box.expandByPoint(vector(dataset.origin));
+      var fit = fitOf(dataset);
+      if (fit && finitePoint(fit.position)) box.expandByPoint(vector(fit.position));
+      if (dataset.straightLine && finitePoint(dataset.straightLine.position)) box.expandByPoint(vector(dataset.straightLine.position));
       if (dataset.truth && finitePoint(dataset.truth.source)) box.expandByPoint(vector(dataset.truth.source));
     });
     if (box.isEmpty()) box.set(new THREE.Vector3(0, 0, 0), new THREE.Vector3(1, 1, 1));
@@ -624,18 +342,14 @@
   }
 
   function buildView3d() {
-    var node = section("view3d", "3-D view",
-      "Trajectories in their colours (red where at or above the break-up speed), stains (cyan), the origin sphere " +
-      "(red), the fit's 90 % ellipsoid (amber), the straight-line estimate (white cross), the true source (green " +
-      "cross), a metre grid on the floor and on the walls the stains lie on.");
+    // The page holds the view's frame, caption and legend; the script draws
+    // into the frame and puts the toolbar before it.
+    var frame = document.getElementById("view3d-frame");
+    var picture = document.getElementById("view3d-picture");
+    var needsScript = document.getElementById("view3d-needs-script");
+    if (needsScript) needsScript.remove();
     var toolbar = element("div", { "class": "toolbar" });
-    node.appendChild(toolbar);
-    var frame = element("div", { id: "view3d-frame" });
-    node.appendChild(frame);
-    var picture = element("img", { id: "view3d-picture", alt: "the 3-D view as last shown" });
-    node.appendChild(picture);
-    node.appendChild(element("p", { "class": "help", text:
-      "Drag to orbit, right-drag (or shift-drag) to pan, wheel to zoom; \u201cReset view\u201d returns to the start." }));
+    frame.parentNode.insertBefore(toolbar, frame);
 
     var renderer;
     try {
@@ -655,17 +369,18 @@
     light.position.set(1, 1.5, 2);
     scene.add(light);
 
-    var box = sceneBox();
+    var box = sceneBox(false);
     var size = box.getSize(new THREE.Vector3());
     var extent = Math.max(size.x, size.y, size.z, 0.5);
     var markSize = extent * 0.008;
     var low = new THREE.Vector3(Math.floor(Math.min(box.min.x, 0)), Math.floor(Math.min(box.min.y, 0)), Math.floor(Math.min(box.min.z, 0)));
     var high = new THREE.Vector3(Math.ceil(box.max.x), Math.ceil(box.max.y), Math.ceil(box.max.z));
 
-    var shared = { grid: metreGrid(0, 1, 2, low.z, low, high), walls: new THREE.Group() };
+    var shared = { grid: metreGrid(0, 1, 2, low.z, low, high), walls: new THREE.Group(), axes: axesAndScale(low, extent) };
     stainWalls(box).forEach(function (wall) { shared.walls.add(wallPlane(wall, low, high)); });
     scene.add(shared.grid);
     scene.add(shared.walls);
+    scene.add(shared.axes);
 
     var perDataset = state.datasets.map(function (dataset, k) {
       var layers = datasetLayers(dataset, k, markSize);
@@ -675,7 +390,9 @@
       return { group: group, layers: layers };
     });
 
-    var camera = new THREE.PerspectiveCamera(40, 1, extent * 0.01, extent * 100);
+    var everything = sceneBox(true);
+    var farthest = Math.max(extent, everything.getSize(new THREE.Vector3()).length());
+    var camera = new THREE.PerspectiveCamera(40, 1, extent * 0.01, farthest * 100);
     camera.up.set(0, 0, 1);
     var centre = box.getCenter(new THREE.Vector3());
     // Look into the room: from the side away from the stains' mean.
@@ -692,7 +409,7 @@
     }
     away.setZ(0).normalize();
     away.z = 0.55;
-    camera.position.copy(centre).add(away.normalize().multiplyScalar(extent * 1.8));
+    camera.position.copy(centre).add(away.normalize().multiplyScalar(extent * 2.4));
     var controls = new THREE.OrbitControls(camera, renderer.domElement);
     controls.target.copy(centre);
     controls.update();
@@ -721,6 +438,18 @@
     var reset = element("button", { type: "button", id: "view3d-reset", text: "Reset view" });
     reset.addEventListener("click", function () { controls.reset(); render(); });
     toolbar.appendChild(reset);
+    // Frame all: the trajectories too, seen from the same side.
+    var frameAll = element("button", { type: "button", id: "view3d-frame-all", text: "Frame all" });
+    frameAll.addEventListener("click", function () {
+      var whole = everything.getCenter(new THREE.Vector3());
+      var reach = Math.max(everything.getSize(new THREE.Vector3()).length(), 0.5);
+      var from = camera.position.clone().sub(controls.target).normalize();
+      controls.target.copy(whole);
+      camera.position.copy(whole).add(from.multiplyScalar(reach * 1.4));
+      controls.update();
+      render();
+    });
+    toolbar.appendChild(frameAll);
 
     function checkbox(labelText, swatch, onChange) {
       var input = element("input", { type: "checkbox", checked: "checked" });
@@ -733,7 +462,8 @@
     });
     toolbar.appendChild(files);
     var layerBox = element("fieldset", {}, [element("legend", { text: "layers" })]);
-    var swatches = { stains: "#4dd9ff", sphere: "#d01010", fit: "#ffa000", straight: "#ffffff", truth: "#4dff5a" };
+    var swatches = { stains: colours.stains, sphere: colours.estimate, fit: colours.fit, straight: colours.straightLine,
+                     truth: colours.truth };
     layerNames.forEach(function (entry) {
       var name = entry[0];
       layerBox.appendChild(checkbox(entry[1], swatches[name] || null, function (on) {
@@ -751,12 +481,7 @@
 
   // ---- the page -----------------------------------------------------------
 
-  buildHeader();
-  state.datasets.forEach(buildDataset);
+  Array.prototype.forEach.call(document.querySelectorAll("table.sortable"), makeSortable);
   buildView3d();
-  buildSnapshot();
-  buildStains();
-  buildResiduals();
-  document.title = "Region-of-origin report: " + state.datasets.map(function (d) { return d.file; }).join(", ");
   document.body.setAttribute("data-ready", "1");
 })();
