@@ -1,5 +1,8 @@
 #include "host/headless/GltfScene.h"
 
+#include "host/headless/EllipsoidMesh.h"
+#include "host/headless/PictureColours.h"
+
 #include <osg/Math>
 #include <tiny_gltf.h>
 
@@ -10,7 +13,6 @@
 namespace headless {
 namespace {
 
-const osg::Vec4f kStainColour(0.30f, 0.85f, 1.00f, 1.0f);
 
 bool isFinite(const osg::Vec3d& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
 
@@ -130,70 +132,6 @@ private:
     tinygltf::Model model_;
 };
 
-// The unit direction of the ellipsoid mesh's vertex at `ring` (0: the first
-// pole, kEllipsoidRings: the other) and `segment`, in the ellipsoid's axes.
-osg::Vec3d unitDirection(int ring, int segment)
-{
-    const double polar = osg::PI * ring / kEllipsoidRings;
-    const double azimuth = 2.0 * osg::PI * segment / kEllipsoidSegments;
-    return osg::Vec3d(std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar));
-}
-
-// The ellipsoid as a triangle mesh in glTF's frame: positions, unit normals
-// and indices, counter-clockwise seen from outside.
-struct EllipsoidMesh {
-    std::vector<osg::Vec3f> positions;
-    std::vector<osg::Vec3f> normals;
-    std::vector<unsigned> indices;
-};
-
-EllipsoidMesh ellipsoidMesh(const EllipsoidRecord& ellipsoid)
-{
-    EllipsoidMesh mesh;
-    auto addVertex = [&](const osg::Vec3d& unit) {
-        osg::Vec3d offset;
-        osg::Vec3d normal;
-        for (int k = 0; k < 3; ++k) {
-            offset += ellipsoid.axes[k] * (ellipsoid.semiAxes[k] * unit[k]);
-            normal += ellipsoid.axes[k] * (unit[k] / ellipsoid.semiAxes[k]);
-        }
-        normal.normalize();
-        mesh.positions.push_back(osg::Vec3f(toYUp(ellipsoid.centre + offset)));
-        mesh.normals.push_back(osg::Vec3f(toYUp(normal)));
-    };
-    addVertex(unitDirection(0, 0));
-    for (int ring = 1; ring < kEllipsoidRings; ++ring)
-        for (int segment = 0; segment < kEllipsoidSegments; ++segment) addVertex(unitDirection(ring, segment));
-    addVertex(unitDirection(kEllipsoidRings, 0));
-
-    const unsigned last = static_cast<unsigned>(mesh.positions.size()) - 1;
-    auto ringVertex = [](int ring, int segment) {
-        return static_cast<unsigned>(1 + (ring - 1) * kEllipsoidSegments + segment % kEllipsoidSegments);
-    };
-    // The z-to-y turn keeps handedness, so the winding in the scene's axes holds.
-    const bool rightHanded = (ellipsoid.axes[0] ^ ellipsoid.axes[1]) * ellipsoid.axes[2] > 0.0;
-    auto triangle = [&](unsigned a, unsigned b, unsigned c) {
-        mesh.indices.insert(mesh.indices.end(), {a, rightHanded ? b : c, rightHanded ? c : b});
-    };
-    for (int segment = 0; segment < kEllipsoidSegments; ++segment) {
-        triangle(0, ringVertex(1, segment), ringVertex(1, segment + 1));
-        for (int ring = 1; ring + 1 < kEllipsoidRings; ++ring) {
-            triangle(ringVertex(ring, segment), ringVertex(ring + 1, segment), ringVertex(ring + 1, segment + 1));
-            triangle(ringVertex(ring, segment), ringVertex(ring + 1, segment + 1), ringVertex(ring, segment + 1));
-        }
-        triangle(last, ringVertex(kEllipsoidRings - 1, segment + 1), ringVertex(kEllipsoidRings - 1, segment));
-    }
-    return mesh;
-}
-
-bool drawable(const EllipsoidRecord& ellipsoid)
-{
-    if (!isFinite(ellipsoid.centre)) return false;
-    for (double semiAxis : ellipsoid.semiAxes)
-        if (!(semiAxis > 0.0) || !std::isfinite(semiAxis)) return false;
-    return true;
-}
-
 // A line strip of the drop's points in glTF's frame; none for fewer than two
 // points or a point that is not finite.
 bool lineStrip(ModelBuilder& builder, const TrajectoryRecord& trajectory, int material, tinygltf::Primitive& primitive)
@@ -235,6 +173,19 @@ void addStains(ModelBuilder& builder, const DatasetRecord& dataset, int material
     builder.addNode("stains", builder.addMesh(dataset.name + " stains", {primitive}), parent);
 }
 
+// A cross of three lines marking a point, in a material of its own.
+void addCross(ModelBuilder& builder, const std::string& name, const osg::Vec3d& point, double halfSize, int material,
+              const std::string& meshName, int parent)
+{
+    const std::vector<osg::Vec3f> ends = crossSegments(point, halfSize);
+    if (ends.empty()) return;
+    tinygltf::Primitive primitive;
+    primitive.mode = TINYGLTF_MODE_LINE;
+    primitive.material = material;
+    primitive.attributes["POSITION"] = builder.addVec3(ends, true);
+    builder.addNode(name, builder.addMesh(meshName, {primitive}), parent);
+}
+
 void addEllipsoid(ModelBuilder& builder, const std::string& name, const EllipsoidRecord& ellipsoid,
                   const std::string& meshName, int parent)
 {
@@ -255,7 +206,9 @@ bool writeGltf(const std::string& path, const std::vector<DatasetRecord>& datase
 {
     ModelBuilder builder;
     const int lineMaterial = builder.addMaterial("trajectory", osg::Vec4f(1.0f, 1.0f, 1.0f, 1.0f));
-    const int stainMaterial = builder.addMaterial("stain", kStainColour);
+    const int stainMaterial = builder.addMaterial("stain", colours::kStain);
+    const int truthMaterial = builder.addMaterial("true source", colours::kTrueSource);
+    const int straightMaterial = builder.addMaterial("straight-line estimate", colours::kStraightLine);
     const int root = builder.addNode("Gorix", -1, -1);
     for (const DatasetRecord& dataset : datasets) {
         const int node = builder.addNode(dataset.name, -1, root);
@@ -263,6 +216,12 @@ bool writeGltf(const std::string& path, const std::vector<DatasetRecord>& datase
         addStains(builder, dataset, stainMaterial, node);
         if (dataset.hasMarker) addEllipsoid(builder, "origin marker", dataset.marker, dataset.name + " origin marker", node);
         if (dataset.hasRegion) addEllipsoid(builder, "fit region", dataset.region, dataset.name + " fit region", node);
+        if (dataset.hasTrueSource)
+            addCross(builder, "true source", dataset.trueSource, dataset.crossHalfSize, truthMaterial,
+                     dataset.name + " true source", node);
+        if (dataset.hasStraightLine)
+            addCross(builder, "straight-line estimate", dataset.straightLine, dataset.crossHalfSize, straightMaterial,
+                     dataset.name + " straight-line estimate", node);
     }
     tinygltf::Model& model = builder.model();
     // An empty buffer is not allowed: a scene without data holds no buffer.

@@ -5,23 +5,19 @@
 // named after it, with child nodes "trajectories" (a mesh of one line strip
 // per drop, with its colours per point as COLOR_0), "stains" (one point per
 // stain), "origin marker" (the sphere, a triangle mesh) and, when there is
-// one, "fit region" (the fitted ellipsoid). Metres; glTF's y axis up, so a
+// one, "fit region" (the fitted ellipsoid), "true source" and "straight-line
+// estimate" (crosses of three lines), each material named after its part
+// and in its colour (PictureColours.h). Metres; glTF's y axis up, so a
 // scene point (x, y, z) is written as (x, z, -y).
 #pragma once
 
+#include "host/headless/EllipsoidMesh.h"
 #include "host/headless/SceneRecords.h"
 
 #include <string>
 #include <vector>
 
 namespace headless {
-
-// Rings and segments of the ellipsoid meshes.
-constexpr int kEllipsoidRings = 16;    // from pole to pole
-constexpr int kEllipsoidSegments = 32; // around the axis
-
-// The number of vertices of an ellipsoid mesh: two poles and the rings between.
-constexpr int ellipsoidVertexCount() { return 2 + (kEllipsoidRings - 1) * kEllipsoidSegments; }
 
 // Writes `datasets` to `path` as glTF: text with the buffer embedded
 // (".gltf") or binary (`binary`, ".glb"). Parts that glTF cannot hold are

@@ -2,7 +2,11 @@
 // opens.
 #pragma once
 
+#include <osg/Vec3d>
+
+#include <optional>
 #include <string>
+#include <vector>
 
 class GorixPlugin;
 
@@ -10,12 +14,15 @@ namespace headless {
 
 // Writes the scene to `path`, the format by its ending: ".gltf" and ".glb"
 // (glTF 2.0, see GltfScene.h) and ".obj" (Wavefront OBJ with its ".mtl"
-// beside it, through OpenSceneGraph's writer) hold every dataset of `plugin`
-// below a group named after its file, in metres with y up (a scene point
-// (x, y, z) is written as (x, z, -y)); any other ending (".osgt", ".osgb", ".osg", ...) gets the objects root
-// through osgDB. Without `plugin` (a module that is not this project's) the
+// beside it, ObjScene.h) hold every dataset of `plugin` below a group named
+// after its file, in metres with y up (a scene point (x, y, z) is written as
+// (x, z, -y)); any other ending (".osgt", ".osgb", ".osg", ...) gets the
+// objects root through osgDB. Without `plugin` (a module that is not this project's) the
 // glTF and OBJ files hold no dataset. False with `error` when the file cannot
 // be written.
-bool writeScene(const std::string& path, const GorixPlugin* plugin, std::string& error);
+// `trueSources`: per live dataset in load order, its true source or none
+// (glTF and OBJ mark it with a cross of its own).
+bool writeScene(const std::string& path, const GorixPlugin* plugin,
+                const std::vector<std::optional<osg::Vec3d>>& trueSources, std::string& error);
 
 } // namespace headless

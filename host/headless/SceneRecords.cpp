@@ -3,7 +3,9 @@
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "dataset/OriginFitView.h"
+#include "host/headless/StateReport.h"
 #include "host/headless/TextEncoding.h"
+#include "origin/StraightLineEstimate.h"
 #include "plugin/GorixPlugin.h"
 
 #include <osg/Material>
@@ -37,10 +39,11 @@ osg::Vec4f markerColour(const Gorix& dataset)
 
 } // namespace
 
-std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin)
+std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin, const std::vector<std::optional<osg::Vec3d>>& trueSources)
 {
     std::vector<DatasetRecord> records;
     for (const Gorix* dataset : plugin.datasets) {
+        const size_t index = records.size();
         DatasetRecord record;
         record.name = validUtf8(dataset->fileNameLabel->getName());
         for (const Drop* drop : dataset->drops) {
@@ -63,6 +66,13 @@ std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin)
                 record.region.semiAxes[k] = fit.semiAxes[k];
             }
             record.region.colour = kFitEllipsoidColor;
+        }
+        const StraightLineEstimate straightLine = straightLineEstimateOf(*dataset);
+        record.hasStraightLine = straightLine.found;
+        record.straightLine = straightLine.position;
+        if (index < trueSources.size() && trueSources[index]) {
+            record.hasTrueSource = true;
+            record.trueSource = *trueSources[index];
         }
         records.push_back(record);
     }

@@ -7,6 +7,7 @@
 #include <osg/Vec3f>
 #include <osg/Vec4f>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,20 @@ struct DatasetRecord {
     EllipsoidRecord marker;
     bool hasRegion = false;                    // a fitted region of origin
     EllipsoidRecord region;
+    bool hasStraightLine = false;              // the straight-line estimate of the stains' back-lines
+    osg::Vec3d straightLine;                   // m
+    bool hasTrueSource = false;                // the source of a simulated pattern
+    osg::Vec3d trueSource;                     // m
+    double crossHalfSize = 0.05;               // m, the arms of the crosses that mark those points
 };
 
 // The records of every live dataset of `plugin`, in load order: every drop's
 // trajectory and stain as the scene holds them, the origin marker's sphere
-// where the scene draws it (its transform's centre, its radius) and, when the
-// dataset has a fit, the fit's 90 % ellipsoid.
-std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin);
+// where the scene draws it (its transform's centre, its radius), when the
+// dataset has a fit the fit's 90 % ellipsoid, its straight-line estimate
+// when there is one, and its true source when `trueSources` (one entry per
+// dataset, in load order; may be shorter) gives one.
+std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin, const std::vector<std::optional<osg::Vec3d>>& trueSources);
 
 // A point of the scene (metres, z up) in glTF's frame (metres, y up, x
 // kept): (x, y, z) becomes (x, z, -y).

@@ -177,6 +177,7 @@ osg::ref_ptr<osg::Group> snapshotScene(const SnapshotContent& content, osg::Came
     osg::ref_ptr<osgText::Font> font = snapshotFont();
     osg::ref_ptr<osg::Group> markers = new osg::Group;
     markers->addChild(stainDots(content.stains).get());
+    markers->addChild(regionOutlines(content.regions).get());
     markers->addChild(sourceCrosses(content.trueSources, 0.2 * step).get());
     for (const SnapshotDataset& dataset : content.datasets)
         for (size_t e = 0; e < dataset.estimates.size(); ++e)

@@ -9,6 +9,7 @@ const char* const kTrajectoriesLegend = "Lines: back-traced trajectories, red wh
 const char* const kSphereLegend = "Red sphere: origin estimate, radius = its deviation.";
 const char* const kStainsLegend = "Cyan dots: stains.";
 const char* const kSourceLegend = "Green cross: true source.";
+const char* const kRegionLegend = "Blue outline: the fit's 90 % region (its three principal ellipses).";
 const std::string kLegendGap = "    ";
 const std::string kFurtherEstimateIndent = "    ";
 
@@ -42,6 +43,7 @@ std::vector<std::string> legendSentences(const SnapshotContent& content)
         addOnce(kSphereLegend);
         for (const SnapshotEstimate& estimate : dataset.estimates) addOnce(estimate.legend);
     }
+    if (!content.regions.empty()) addOnce(kRegionLegend);
     if (!content.stains.empty()) addOnce(kStainsLegend);
     if (!content.trueSources.empty()) addOnce(kSourceLegend);
     return sentences;

@@ -14,8 +14,6 @@
 
 namespace headless {
 
-// The colour of the mark at the centre of the plug-in's origin estimate.
-const osg::Vec4f kEstimateCentreColour(1.00f, 0.55f, 0.10f, 1.0f);
 
 // One estimate of a dataset's origin, named in the caption and marked at its
 // centre.
@@ -33,10 +31,20 @@ struct SnapshotDataset {
     std::string truth;                      // e.g. "0.004 m from the true source"; empty without a truth
 };
 
+// A fitted region of origin, drawn as the outline of its three principal
+// ellipses (the plug-in's translucent ellipsoid alone hides under the centre
+// mark at the size of a room).
+struct SnapshotRegion {
+    osg::Vec3d centre;                 // m
+    osg::Vec3d axes[3];                // unit
+    double semiAxes[3] = {0.0, 0.0, 0.0}; // m
+};
+
 struct SnapshotContent {
     osg::ref_ptr<osg::Node> objects;     // the host's objects root; shown, never changed
     std::vector<osg::Vec3f> stains;      // m, drawn as dots
-    std::vector<osg::Vec3d> trueSources; // m, drawn as crosses
+    std::vector<osg::Vec3d> trueSources; // m, drawn as crosses over everything
+    std::vector<SnapshotRegion> regions; // the fits' 90 % regions, outlined
     std::vector<SnapshotDataset> datasets; // in load order, one caption line each
 };
 

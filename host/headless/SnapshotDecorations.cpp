@@ -1,5 +1,7 @@
 #include "host/headless/SnapshotDecorations.h"
 
+#include "host/headless/PictureColours.h"
+
 #include <osg/Depth>
 #include <osg/Geode>
 #include <osg/Geometry>
@@ -23,7 +25,10 @@ constexpr double kLabelGap = 6.0;          // pixels between the grid and its la
 constexpr float kGridLineWidth = 1.0f;     // pixels
 constexpr float kStainDotSize = 6.0f;      // pixels
 constexpr float kSourceLineWidth = 3.0f;   // pixels
-constexpr int kSourceRenderBin = 15;       // after the translucent origin spheres
+constexpr int kRegionRenderBin = 15;       // after the translucent origin spheres
+constexpr float kRegionLineWidth = 2.0f;   // pixels
+constexpr int kRegionOutlineSegments = 96; // of each ellipse
+constexpr int kSourceRenderBin = 30;       // after the centre marks: the reference stays in sight
 constexpr float kCentreMarkSize = 9.0f;    // pixels, the coloured square of the first layer
 constexpr float kCentreOutlineSize = 13.0f; // pixels, the black square under it
 constexpr float kCentreLayerGrowth = 6.0f; // pixels each further layer's squares are larger
@@ -297,7 +302,7 @@ osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains)
     if (stains.empty()) return geode;
     osg::ref_ptr<osg::Vec3Array> points = new osg::Vec3Array(stains.begin(), stains.end());
     osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
-    colors->push_back(snapshotcolors::kStain);
+    colors->push_back(colours::kStain);
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
     geometry->setUseDisplayList(false);
     geometry->setVertexArray(points.get());
@@ -319,7 +324,7 @@ osg::ref_ptr<osg::Node> sourceCrosses(const std::vector<osg::Vec3d>& sources, do
         for (int axis = 0; axis < 3; ++axis) {
             osg::Vec3d arm;
             arm[axis] = halfSize;
-            lines.add(source - arm, source + arm, snapshotcolors::kSource);
+            lines.add(source - arm, source + arm, colours::kTrueSource);
         }
     }
     osg::ref_ptr<osg::Geometry> crosses = lines.build(kSourceLineWidth);
@@ -329,6 +334,32 @@ osg::ref_ptr<osg::Node> sourceCrosses(const std::vector<osg::Vec3d>& sources, do
     state->setAttributeAndModes(new osg::Depth(osg::Depth::ALWAYS, 0.0, 1.0, false), osg::StateAttribute::ON);
     state->setRenderBinDetails(kSourceRenderBin, "RenderBin");
     geode->addDrawable(crosses.get());
+    return geode;
+}
+
+osg::ref_ptr<osg::Node> regionOutlines(const std::vector<SnapshotRegion>& regions)
+{
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    if (regions.empty()) return geode;
+    SegmentBuilder lines;
+    for (const SnapshotRegion& region : regions) {
+        for (int a = 0; a < 3; ++a) {
+            const int b = (a + 1) % 3;
+            const osg::Vec3d u = region.axes[a] * region.semiAxes[a];
+            const osg::Vec3d v = region.axes[b] * region.semiAxes[b];
+            for (int k = 0; k < kRegionOutlineSegments; ++k) {
+                const double t0 = 2.0 * osg::PI * k / kRegionOutlineSegments;
+                const double t1 = 2.0 * osg::PI * (k + 1) / kRegionOutlineSegments;
+                lines.add(region.centre + u * std::cos(t0) + v * std::sin(t0),
+                          region.centre + u * std::cos(t1) + v * std::sin(t1), colours::kFit);
+            }
+        }
+    }
+    osg::ref_ptr<osg::Geometry> outlines = lines.build(kRegionLineWidth);
+    osg::StateSet* state = outlines->getOrCreateStateSet();
+    state->setAttributeAndModes(new osg::Depth(osg::Depth::ALWAYS, 0.0, 1.0, false), osg::StateAttribute::ON);
+    state->setRenderBinDetails(kRegionRenderBin, "RenderBin");
+    geode->addDrawable(outlines.get());
     return geode;
 }
 

@@ -5,6 +5,7 @@
 // Units: metres in the scene, pixels on the picture.
 #pragma once
 
+#include "host/headless/SnapshotContent.h"
 #include "host/headless/SnapshotViews.h"
 
 #include <osg/BoundingBox>
@@ -21,13 +22,11 @@
 namespace headless {
 
 namespace snapshotcolors {
-const osg::Vec4f kBackground(0.10f, 0.11f, 0.13f, 1.0f);
+const osg::Vec4f kBackground(0.10f, 0.11f, 0.13f, 1.0f); // the views' own, beside the things' (PictureColours.h)
 const osg::Vec4f kFrame(0.30f, 0.31f, 0.33f, 1.0f);
 const osg::Vec4f kGrid(0.28f, 0.31f, 0.36f, 1.0f);
 const osg::Vec4f kGridZero(0.45f, 0.49f, 0.56f, 1.0f); // the grid lines through 0 m
 const osg::Vec4f kText(0.92f, 0.86f, 0.60f, 1.0f);
-const osg::Vec4f kStain(0.30f, 0.85f, 1.00f, 1.0f);
-const osg::Vec4f kSource(0.30f, 1.00f, 0.35f, 1.0f);
 const osg::Vec4f kMarkOutline(0.0f, 0.0f, 0.0f, 1.0f);
 } // namespace snapshotcolors
 
@@ -72,6 +71,11 @@ osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains);
 // A cross of three axis lines, `halfSize` metres each way, at every source,
 // drawn over everything else of the scene.
 osg::ref_ptr<osg::Node> sourceCrosses(const std::vector<osg::Vec3d>& sources, double halfSize);
+
+// The outline of every region: its three principal ellipses (the ellipses
+// of two of its semi-axes each), in the fit's colour, drawn over the scene
+// below the centre marks; an empty node for no regions.
+osg::ref_ptr<osg::Node> regionOutlines(const std::vector<SnapshotRegion>& regions);
 
 // A square mark of a fixed size in pixels at every point, in `colour` on a
 // black outline, drawn over everything else of the scene (also inside a

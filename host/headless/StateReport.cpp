@@ -59,15 +59,6 @@ nlohmann::json dropJson(const Drop& drop, double straightLineMiss)
     };
 }
 
-// The straight back-line of every drop: from its stain along its back-trace
-// start velocity.
-StraightLineEstimate straightLineEstimateOf(const Gorix& dataset)
-{
-    std::vector<StraightBackLine> lines;
-    for (const Drop* drop : dataset.drops) lines.push_back({osg::Vec3d(drop->position), osg::Vec3d(drop->velocity)});
-    return estimateStraightLineOrigin(lines);
-}
-
 nlohmann::json straightLineJson(const StraightLineEstimate& estimate)
 {
     if (!estimate.found) return nullptr;
@@ -75,6 +66,13 @@ nlohmann::json straightLineJson(const StraightLineEstimate& estimate)
 }
 
 } // namespace
+
+StraightLineEstimate straightLineEstimateOf(const Gorix& dataset)
+{
+    std::vector<StraightBackLine> lines;
+    for (const Drop* drop : dataset.drops) lines.push_back({osg::Vec3d(drop->position), osg::Vec3d(drop->velocity)});
+    return estimateStraightLineOrigin(lines);
+}
 
 const GorixPlugin* inspectablePlugin(const velmora::mvVRPlugin* plugin)
 {

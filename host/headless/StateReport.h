@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/headless/TruthReport.h"
+#include "origin/StraightLineEstimate.h"
 #include "host/velmora/VelmoraInterface.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -20,6 +21,11 @@ namespace headless {
 // as the module, so it may read the plug-in's public state through it.
 const GorixPlugin* inspectablePlugin(const velmora::mvVRPlugin* plugin);
 GorixPlugin* inspectablePlugin(velmora::mvVRPlugin* plugin);
+
+// The straight-line estimate of the dataset: the point nearest to the
+// straight back-lines of its stains, each from its stain along its
+// back-trace start velocity.
+StraightLineEstimate straightLineEstimateOf(const Gorix& dataset);
 
 // The file names of the live datasets, in load order.
 std::vector<std::string> datasetFiles(const GorixPlugin& plugin);

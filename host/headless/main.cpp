@@ -8,6 +8,7 @@
 #include "host/headless/Snapshot.h"
 #include "host/headless/StateReport.h"
 #include "host/headless/TerminalProgress.h"
+#include "host/headless/PictureColours.h"
 #include "host/headless/TextEncoding.h"
 #include "host/headless/TruthReport.h"
 
@@ -85,11 +86,16 @@ std::vector<headless::SnapshotDataset> snapshotDatasets(const headless::HostSess
             headless::SnapshotEstimate estimate;
             estimate.text = dataset->originLabel->getLabel();
             estimate.centre = osg::Vec3d(dataset->origin);
-            estimate.colour = headless::kEstimateCentreColour;
-            estimate.legend = "Orange square: centre of the origin estimate.";
+            estimate.colour = headless::colours::kEstimate;
+            estimate.legend = "Red square: centre of the origin estimate.";
             caption.estimates.push_back(estimate);
         }
-        if (dataset->fit.result.fitted) caption.estimates.push_back(headless::fitSnapshotEstimate(dataset->fit.result));
+        if (dataset->fit.result.fitted) {
+            headless::SnapshotEstimate fit = headless::fitSnapshotEstimate(dataset->fit.result);
+            fit.colour = headless::colours::kFit;
+            fit.legend = "Blue square: centre of the fitted origin.";
+            caption.estimates.push_back(fit);
+        }
         const std::optional<headless::Truth>& truth = k < truths.size() ? truths[k] : std::nullopt;
         ++k;
         if (truth && estimated) {
@@ -115,6 +121,19 @@ headless::SnapshotContent snapshotContent(const headless::HostSession& session, 
     }
     for (const std::optional<headless::Truth>& truth : truths)
         if (truth) content.trueSources.push_back(truth->source);
+    if (const GorixPlugin* gorix = headless::inspectablePlugin(session.plugin())) {
+        for (const Gorix* dataset : gorix->datasets) {
+            const originfit::OriginFitResult& fit = dataset->fit.result;
+            if (!fit.fitted) continue;
+            headless::SnapshotRegion region;
+            region.centre = fit.position;
+            for (int k = 0; k < 3; ++k) {
+                region.axes[k] = fit.axes[k];
+                region.semiAxes[k] = fit.semiAxes[k];
+            }
+            content.regions.push_back(region);
+        }
+    }
     content.datasets = snapshotDatasets(session, truths);
     return content;
 }
@@ -219,7 +238,10 @@ int main(int argc, char** argv)
     int status = printFinalState(options, session, truths) ? 0 : kExitUsage;
     std::fflush(stdout);
     if (!options.scenePath.empty()) {
-        if (headless::writeScene(options.scenePath, headless::inspectablePlugin(session.plugin()), error)) {
+        std::vector<std::optional<osg::Vec3d>> trueSources;
+        for (const std::optional<headless::Truth>& truth : truths)
+            trueSources.push_back(truth ? std::optional<osg::Vec3d>(truth->source) : std::nullopt);
+        if (headless::writeScene(options.scenePath, headless::inspectablePlugin(session.plugin()), trueSources, error)) {
             sayWritten("scene", options.scenePath);
         } else {
             std::fprintf(stderr, "velmora-headless: cannot write the scene to %s (%s)\n", options.scenePath.c_str(),

@@ -21,6 +21,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -309,80 +311,85 @@ TEST_F(SceneFormatTest, GltfTextAndBinaryReadBackWithEveryPointInYUp)
     }
 }
 
-// The geometries of an OBJ file as OpenSceneGraph's reader gives them.
-struct ObjGeometries : osg::NodeVisitor {
-    ObjGeometries() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::Geode& geode) override
-    {
-        for (unsigned k = 0; k < geode.getNumDrawables(); ++k)
-            if (const osg::Geometry* geometry = geode.getDrawable(k)->asGeometry()) found.push_back({geode.getName(), geometry});
-    }
-    std::vector<std::pair<std::string, const osg::Geometry*>> found; // group name, geometry
+// An OBJ file's groups: per group name its material, its vertices (in the
+// order the elements name them) and its elements by kind ('l', 'p', 'f').
+struct ObjGroup {
+    std::string material;
+    std::vector<osg::Vec3f> vertices;
+    std::map<char, int> elements;
 };
 
-TEST_F(SceneFormatTest, ObjThroughOpenSceneGraphNamesEachFileAndKeepsItsLinesAndSphere)
+std::map<std::string, ObjGroup> objGroups(const std::string& text)
+{
+    std::vector<osg::Vec3f> vertices;
+    std::map<std::string, ObjGroup> groups;
+    ObjGroup* current = nullptr;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "v") {
+            osg::Vec3f v;
+            words >> v.x() >> v.y() >> v.z();
+            vertices.push_back(v);
+        } else if (kind == "g") {
+            std::string name;
+            words >> name;
+            current = &groups[name];
+        } else if (kind == "usemtl" && current) {
+            words >> current->material;
+        } else if ((kind == "l" || kind == "p" || kind == "f") && current) {
+            ++current->elements[kind[0]];
+            for (std::string index; words >> index;)
+                current->vertices.push_back(vertices.at(std::stoul(index.substr(0, index.find('/'))) - 1));
+        }
+    }
+    return groups;
+}
+
+TEST_F(SceneFormatTest, ObjNamesEachFilesPartsAndKeepsItsStainsLinesRegionsAndCrosses)
 {
     writeScene("scene.obj");
-    const osg::ref_ptr<osg::Node> obj = osgDB::readRefNodeFile(scratch.pathOf("scene.obj"));
-    ASSERT_TRUE(obj.valid()) << "OpenSceneGraph cannot read the OBJ file back";
-    ObjGeometries geometries;
-    obj->accept(geometries);
-
-    // The file itself is y up (the reader above turns it back to z up): its
-    // first vertex is the first drop's stain turned.
-    const std::string text = testsupport::readFile(scratch.pathOf("scene.obj"));
-    const size_t vertexLine = text.find("\nv ");
-    ASSERT_NE(vertexLine, std::string::npos);
-    osg::Vec3f firstVertex;
-    ASSERT_EQ(std::sscanf(text.c_str() + vertexLine, "\nv %f %f %f", &firstVertex.x(), &firstVertex.y(), &firstVertex.z()), 3);
-    EXPECT_LT((firstVertex - yUp(jsonPoint(state["datasets"][0]["drops"][0]["first"]))).length(), 1e-6f);
-
-    size_t seen = 0;
+    ASSERT_TRUE(osgDB::readRefNodeFile(scratch.pathOf("scene.obj")).valid()) << "another reader opens the file";
+    const std::map<std::string, ObjGroup> groups = objGroups(testsupport::readFile(scratch.pathOf("scene.obj")));
     for (const nlohmann::json& dataset : state["datasets"]) {
         const std::string file = dataset["file"].get<std::string>();
         SCOPED_TRACE(file);
-        // OBJ keeps the lines as segments: a drop of n points gives 2 (n - 1) vertices.
-        std::vector<unsigned> expectedLines;
-        std::vector<osg::Vec3f> expectedFirsts;
-        for (const nlohmann::json& drop : dataset["drops"]) {
-            expectedLines.push_back(2 * (drop["points"].get<unsigned>() - 1));
-            expectedFirsts.push_back(jsonPoint(drop["first"]));
+        auto group = [&](const char* part) -> const ObjGroup* {
+            const auto found = groups.find(file + "/" + part);
+            return found == groups.end() ? nullptr : &found->second;
+        };
+        // A line per drop of two points or more, its first point the stain turned to y up.
+        const ObjGroup* lines = group("trajectories");
+        ASSERT_NE(lines, nullptr);
+        const ObjGroup* stains = group("stains");
+        ASSERT_NE(stains, nullptr);
+        EXPECT_EQ(stains->material, "stain");
+        ASSERT_EQ(stains->elements.at('p'), 1);
+        ASSERT_EQ(stains->vertices.size(), dataset["drops"].size()) << "a point per stain";
+        int drawn = 0;
+        for (size_t k = 0; k < dataset["drops"].size(); ++k) {
+            EXPECT_LT((stains->vertices[k] - yUp(jsonPoint(dataset["drops"][k]["position"]))).length(), 1e-6f) << k;
+            if (dataset["drops"][k]["points"].get<int>() >= 2) ++drawn;
         }
-        std::vector<unsigned> lines;
-        std::vector<osg::Vec3f> firsts;
-        int spheres = 0;
-        int fitShapes = 0;
-        for (const auto& [name, geometry] : geometries.found) {
-            if (name.find("Gorix_" + file + "_") != 0) continue;
-            ++seen;
-            const auto* vertices = dynamic_cast<const osg::Vec3Array*>(geometry->getVertexArray());
-            ASSERT_TRUE(vertices && !vertices->empty()) << name;
-            if (geometry->getPrimitiveSet(0)->getMode() == GL_LINES) {
-                lines.push_back(vertices->size());
-                firsts.push_back(vertices->front());
-                continue;
-            }
-            if (name.find("_Gorix_Fit_") != std::string::npos) {
-                ++fitShapes;
-                continue;
-            }
-            ++spheres;
-            const osg::Vec3f centre = jsonPoint(dataset["origin"]);
-            const float radius = dataset["standardDeviation"].get<float>();
-            for (const osg::Vec3f& vertex : *vertices) ASSERT_NEAR((vertex - centre).length(), radius, 1e-4f) << name;
-        }
-        std::sort(expectedLines.begin(), expectedLines.end());
-        std::sort(lines.begin(), lines.end());
-        EXPECT_EQ(lines, expectedLines);
-        auto byCoordinates = [](const osg::Vec3f& a, const osg::Vec3f& b) { return a < b; };
-        std::sort(expectedFirsts.begin(), expectedFirsts.end(), byCoordinates);
-        std::sort(firsts.begin(), firsts.end(), byCoordinates);
-        for (size_t k = 0; k < std::min(firsts.size(), expectedFirsts.size()); ++k)
-            EXPECT_LT((firsts[k] - expectedFirsts[k]).length(), 1e-6f) << "stain " << k;
-        EXPECT_EQ(spheres, 1) << "the origin marker's sphere";
-        EXPECT_EQ(fitShapes, dataset["fit"].is_null() ? 0 : 2) << "the fit's ellipsoid and its centre mark";
+        EXPECT_EQ(lines->elements.at('l'), drawn);
+        const ObjGroup* marker = group("origin_marker");
+        ASSERT_NE(marker, nullptr);
+        for (const osg::Vec3f& vertex : marker->vertices)
+            ASSERT_NEAR((vertex - yUp(jsonPoint(dataset["origin"]))).length(), dataset["standardDeviation"].get<float>(),
+                        1e-4f);
+        EXPECT_EQ(group("fit_region") != nullptr, dataset["fit"].is_object());
+        const ObjGroup* straight = group("straight-line_estimate");
+        ASSERT_NE(straight, nullptr);
+        EXPECT_EQ(straight->elements.at('l'), 3) << "a cross of three lines";
+        osg::Vec3f middle;
+        for (const osg::Vec3f& end : straight->vertices) middle += end / 6.0f;
+        EXPECT_LT((middle - yUp(jsonPoint(dataset["straightLine"]["position"]))).length(), 1e-5f);
     }
-    EXPECT_EQ(seen, geometries.found.size()) << "geometry outside the files' groups";
+    const std::string mtl = testsupport::readFile(scratch.pathOf("scene.mtl"));
+    EXPECT_NE(mtl.find("newmtl fit_region\nKd 0.15 0.55 1\nKa 0 0 0\nd 0.35\nTr 0.65\n"), std::string::npos)
+        << "a transparency both kinds of reader honour:\n" << mtl;
 }
 
 TEST_F(SceneExportTest, UnwritableSceneIsReportedAndTheLabelLinesStillPrint)

@@ -1,5 +1,6 @@
 // The words of a snapshot's strip: a line per file naming its estimates, and
 // a legend of only what the picture draws.
+#include "host/headless/PictureColours.h"
 #include "host/headless/SnapshotContent.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,8 @@ SnapshotEstimate specifiedEstimate()
     SnapshotEstimate estimate;
     estimate.text = "Origin: 0.900000 0.800000 1.100000, deviation=0.003000, numIntersections:12";
     estimate.centre = osg::Vec3d(0.9, 0.8, 1.1);
-    estimate.colour = headless::kEstimateCentreColour;
-    estimate.legend = "Orange square: centre of the origin estimate.";
+    estimate.colour = headless::colours::kEstimate;
+    estimate.legend = "Red square: centre of the origin estimate.";
     return estimate;
 }
 
@@ -46,6 +47,7 @@ struct LegendCase {
     bool stains;
     bool truth;
     bool estimate;
+    bool region;                      // a fit's region is outlined
     std::vector<const char*> present; // parts of the legend
     std::vector<const char*> absent;
 };
@@ -59,6 +61,7 @@ TEST_P(SnapshotLegendTest, NamesOnlyWhatIsDrawn)
     if (c.stains) content.stains.push_back(osg::Vec3f(0.0f, 0.2f, 1.2f));
     if (c.truth) content.trueSources.push_back(osg::Vec3d(1.0, 0.2, 1.2));
     content.datasets.push_back(dataset("wall.nfi", c.estimate));
+    if (c.region) content.regions.push_back(headless::SnapshotRegion{});
 
     const std::string legend = legendOf(content);
     for (const char* part : c.present) EXPECT_NE(legend.find(part), std::string::npos) << part << " in\n" << legend;
@@ -68,15 +71,17 @@ TEST_P(SnapshotLegendTest, NamesOnlyWhatIsDrawn)
 INSTANTIATE_TEST_SUITE_P(
     Contents, SnapshotLegendTest,
     ::testing::Values(
-        LegendCase{"EverythingDrawn", true, true, true,
-                   {"Lines: back-traced", "Red sphere", "Orange square", "Cyan dots", "Green cross: true source."},
+        LegendCase{"EverythingDrawn", true, true, true, true,
+                   {"Lines: back-traced", "Red sphere", "Red square", "Blue outline: the fit's 90 % region", "Cyan dots",
+                    "Green cross: true source."},
                    {}},
-        LegendCase{"NoTruthNoCross", true, false, true, {"Red sphere", "Orange square", "Cyan dots"},
+        LegendCase{"NoTruthNoCross", true, false, true, true, {"Red sphere", "Red square", "Cyan dots"},
                    {"Green cross", "true source"}},
-        LegendCase{"NoEstimateNoSphereNoCentre", true, false, false, {"Lines: back-traced", "Cyan dots"},
-                   {"Red sphere", "Orange square"}},
-        LegendCase{"EmptyDatasetNothingButTheCross", false, true, false, {"Green cross"},
-                   {"Lines", "Cyan dots", "Red sphere", "Orange square"}}),
+        LegendCase{"NoFitNoRegion", true, true, true, false, {"Red sphere", "Green cross"}, {"Blue outline", "90 %"}},
+        LegendCase{"NoEstimateNoSphereNoCentre", true, false, false, false, {"Lines: back-traced", "Cyan dots"},
+                   {"Red sphere", "Red square"}},
+        LegendCase{"EmptyDatasetNothingButTheCross", false, true, false, false, {"Green cross"},
+                   {"Lines", "Cyan dots", "Red sphere", "Red square", "Blue outline"}}),
     [](const ::testing::TestParamInfo<LegendCase>& info) { return std::string(info.param.name); });
 
 TEST(SnapshotLegend, EmptySceneHasNoLegendAndLongLegendsWrap)
