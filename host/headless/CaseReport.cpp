@@ -141,14 +141,17 @@ std::string speedTreatment(const Gorix& dataset, const std::string& replacedBy)
 {
     if (replacedBy == "minError") return "one common speed at the source, chosen by minError, in place of the file's";
     if (replacedBy == "originVelocity") return "one common speed at the source, set in the global originVelocity field";
-    size_t sized = 0;
-    size_t measured = 0;
+    // Measured stains with a size are solved from it (NFIX); measured ones
+    // without carry the file's speed (NFI); the rest (DXF lines) carry no
+    // measurement at all, only the fixed drop they are given.
+    size_t solved = 0;
+    size_t given = 0;
     for (const Drop* drop : dataset.drops) {
-        if (drop->hasStainSize()) ++sized;
-        if (drop->measured) ++measured;
+        if (drop->measured && drop->hasStainSize()) ++solved;
+        if (drop->measured && !drop->hasStainSize()) ++given;
     }
-    if (!dataset.drops.empty() && sized == dataset.drops.size()) return "solved from each stain's width and volume";
-    if (!dataset.drops.empty() && measured == dataset.drops.size()) return "as the file gives them (no stain sizes)";
+    if (!dataset.drops.empty() && solved == dataset.drops.size()) return "solved from each stain's width and volume";
+    if (!dataset.drops.empty() && given == dataset.drops.size()) return "as the file gives them (no stain sizes)";
     return "not measured: the speed slider's, for lines without measurements";
 }
 

@@ -82,10 +82,10 @@ nlohmann::json trustWarnings(const Gorix& dataset, const GorixPlugin& plugin, co
     size_t withoutSize = 0;
     size_t withoutAngles = 0;
     for (const Drop* drop : dataset.drops) {
-        if (!drop->hasStainSize()) ++withoutSize;
-        if (!drop->measured) ++withoutAngles;
+        if (drop->measured && !drop->hasStainSize()) ++withoutSize; // NFI: the file's speed
+        if (!drop->measured) ++withoutAngles; // DXF: the fixed drop and the slider's speed
     }
-    if (withoutSize > 0 && speedsReplacedBy.empty())
+    if (withoutSize + withoutAngles > 0 && speedsReplacedBy.empty())
         warnings.push_back(warning("Speeds not measured.", unmeasuredSpeedText(dataset, withoutSize, withoutAngles)));
     if (!speedsReplacedBy.empty())
         warnings.push_back(warning("Measured speeds replaced.", replacedSpeedText(dataset, speedsReplacedBy)));

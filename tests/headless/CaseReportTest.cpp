@@ -592,9 +592,14 @@ TEST_P(ReportClaimsTest, ThePageStatesEachWithTheNumbersOfJson)
     const ReportClaims& c = GetParam();
     int bad = 0;
     std::string file = writeMarkedWall(scratch, bad);
+    const std::vector<stainsim::Stain> plain = stainsim::simulatePattern(stainsim::oneWallPattern(12, 5));
     if (std::string(c.file) == "wall.nfi") {
         file = scratch.pathOf("wall.nfi");
-        ASSERT_TRUE(stainsim::writeNfi(file, stainsim::simulatePattern(stainsim::oneWallPattern(12, 5))));
+        ASSERT_TRUE(stainsim::writeNfi(file, plain));
+    }
+    if (std::string(c.file) == "wall.gorixdxf") {
+        file = scratch.pathOf("wall.gorixdxf");
+        ASSERT_TRUE(stainsim::writeDxf(file, plain, 0.1));
     }
     std::vector<std::string> arguments = {file};
     for (const std::string& action : c.actions) arguments.push_back(filledIn(action, file, bad));
@@ -643,6 +648,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReportClaims{"UnmeasuredSpeeds", "wall.nfi", {},
                      {"Speeds not measured.", "carry no stain size: their speeds are those the file gives",
                       "Speeds: as the file gives them"},
+                     true},
+        ReportClaims{"DxfLinesWithoutMeasurements", "wall.gorixdxf", {},
+                     {"Speeds not measured.", "flown back at the speed slider&#39;s 6.00 m/s",
+                      "Speeds: not measured: the speed slider&#39;s"},
                      true},
         ReportClaims{"ReplacedSpeeds", "marked.nfix", {"--press", "{file}:minError"},
                      {"Measured speeds replaced.", "minError gave every drop one common speed",

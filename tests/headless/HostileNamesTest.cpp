@@ -51,6 +51,7 @@ TEST_P(HostileNamesTest, ReachJsonReportAndSceneAsValidText)
     EXPECT_NE(state["datasets"][0]["label"].get<std::string>().find("numIntersections:"), std::string::npos);
 
     const std::string page = readFile(scratch.pathOf("r.html"));
+    EXPECT_NE(page.find("<h2>" + headless::htmlText(file) + "</h2>"), std::string::npos) << "the name as text in the page";
     EXPECT_EQ(page.find("<b onmouseover"), std::string::npos) << "no markup of the name's in the page";
 
     tinygltf::Model model;
