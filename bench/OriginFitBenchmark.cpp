@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <chrono>
 
 namespace {
@@ -146,6 +148,37 @@ BENCHMARK(WarmFitAfterSpeedSlider)
     ->ArgNames({"drops", "dxf", "threads"})
     ->ArgsProduct({{100}, {0, 1}, bench::laneArguments()})
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: drops, threads. The speed profile of a DXF pattern's fit: the
+// fit with the common launch speed held at each of the twelve profile speeds,
+// each warm from its neighbour, on the calling thread as the headless host
+// makes it.
+void SpeedProfile(benchmark::State& state)
+{
+    bench::useLanes(state.range(1));
+    const bench::LoadedDataset dataset =
+        bench::loadOneWallPattern(static_cast<int>(state.range(0)), bench::patternExtension(1), {true, true, true});
+    const originfit::FitNoise noise;
+    const std::vector<originfit::FitDrop> drops = fitDropsOf(*dataset, noise, true);
+    const originfit::OriginFitResult fit = originfit::fitOrigin(drops, osg::Vec3d(dataset->origin), noise);
+    if (!fit.launch.fitted) {
+        state.SkipWithError("no fitted launch speed");
+        return;
+    }
+    const std::vector<double> speeds = originfit::profileSpeeds();
+    size_t fitted = 0;
+    for (auto _ : state) {
+        const std::vector<originfit::SpeedProfilePoint> profile = originfit::speedProfile(drops, fit, noise, speeds);
+        fitted = static_cast<size_t>(std::count_if(profile.begin(), profile.end(),
+                                                   [](const originfit::SpeedProfilePoint& p) { return p.fitted; }));
+        benchmark::DoNotOptimize(profile.data());
+    }
+    state.counters["points"] = static_cast<double>(fitted);
+}
+BENCHMARK(SpeedProfile)
+    ->ArgNames({"drops", "threads"})
+    ->ArgsProduct({{100, 500}, {1}})
     ->Unit(benchmark::kMillisecond);
 
 // Arguments: path (0 scalar, 1 SSE2, 2 AVX2), traces in a batch. The fit's

@@ -778,15 +778,23 @@ void keepBetter(FitRun& best, FitRun other)
 constexpr double kLaunchProbeStep = 0.2; // in L: the held fits beside a cold fit's launch speed
 constexpr int kLaunchProbeRounds = 3;
 
+// Whether some used drop's term lies above the Huber threshold.
+bool hasDownWeighted(const Workspace& ws)
+{
+    return std::any_of(ws.used.begin(), ws.used.end(), [&](int i) { return ws.loss.downWeights(ws.terms[i].term); });
+}
+
 // Where drops are tied to a common launch speed, the cost along it can hold
 // valleys that a free fit does not cross (a drop given up in one of them and
 // fitted in the next): the fit with L held a step below and above the fit's
 // own, from the fit's point, and where one of them costs less (its launch
 // prior counted), the free fit from there, kept when it costs less; repeated
-// while it gains, a few times at most.
-FitRun refineAlongLaunchSpeed(FitContext& context, FitRun best, int maxIterations)
+// while it gains, a few times at most. With `whenDownWeighted`, only for a
+// fit that gave some drop up (a warm refit, which must stay quick).
+FitRun refineAlongLaunchSpeed(FitContext& context, FitRun best, int maxIterations, bool whenDownWeighted = false)
 {
     if (!best.ran || !best.ws.launch.estimated) return best;
+    if (whenDownWeighted && !hasDownWeighted(best.ws)) return best;
     for (int round = 0; round < kLaunchProbeRounds; ++round) {
         bool gained = false;
         for (double step : {-kLaunchProbeStep, kLaunchProbeStep}) {
@@ -871,7 +879,7 @@ OriginFitResult fitFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& sta
 
     FitRun run;
     if (warm) {
-        run = refineAlongLaunchSpeed(context, warmRun(context, *warm, maxIterations), maxIterations);
+        run = refineAlongLaunchSpeed(context, warmRun(context, *warm, maxIterations), maxIterations, true);
         // A warm fit settles when its misfit per degree of freedom is what
         // the noise allows; one from a fit that was itself off (a length
         // limit that cut the flights short, say) is checked against a cold
