@@ -8,13 +8,16 @@
 #include "host/velmora/UserEvents.h"
 #include "origin/FitFlightLanes.h"
 #include "origin/OriginFit.h"
+#include "tests/support/FitDropBuilders.h"
 #include "tests/support/RandomFlightTraces.h"
+#include "tools/stainsim/PatternSimulator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -179,6 +182,48 @@ void SpeedProfile(benchmark::State& state)
 BENCHMARK(SpeedProfile)
     ->ArgNames({"drops", "threads"})
     ->ArgsProduct({{100, 500}, {1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: stains, record (0 NFI speeds, 1 DXF lead lines), threads. The
+// cold fit of a scanned wall's worth of stains from two walls (2° / 5 %
+// noise, 4-9 m/s), its drops made straight from the simulated stains
+// (tests/support/FitDropBuilders.h) and fitted without a pair-intersection
+// estimate to start from, as the plug-in fits a file whose estimate found
+// no pair.
+void LargeColdFit(benchmark::State& state)
+{
+    bench::useLanes(state.range(2));
+    stainsim::PatternSettings pattern = stainsim::twoWallPattern(static_cast<int>(state.range(0)), 7);
+    pattern.minSpeed = 4.0;
+    pattern.maxSpeed = 9.0;
+    pattern.angleNoiseDegrees = 2.0;
+    pattern.widthNoisePercent = 5.0;
+    const originfit::FitNoise noise;
+    const testsupport::StainRecord record =
+        state.range(1) == 0 ? testsupport::StainRecord::speeds : testsupport::StainRecord::leadLines;
+    const std::vector<originfit::FitDrop> drops =
+        testsupport::fitDropsOfStains(stainsim::simulatePattern(pattern), record, noise);
+    const osg::Vec3d noEstimate(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+    double error = 0.0;
+    int iterations = 0;
+    for (auto _ : state) {
+        const originfit::OriginFitResult fit = originfit::fitOrigin(drops, noEstimate, noise, nullptr,
+                                                                    originfit::kMaxIterations,
+                                                                    bench::plugin().workerPool.get());
+        if (!fit.fitted) {
+            state.SkipWithError("no fit");
+            break;
+        }
+        error = (fit.position - pattern.source).length();
+        iterations = fit.iterations;
+    }
+    state.counters["errorCm"] = 100.0 * error;
+    state.counters["lmSteps"] = iterations;
+}
+BENCHMARK(LargeColdFit)
+    ->ArgNames({"stains", "dxf", "threads"})
+    ->ArgsProduct({{18700}, {0, 1}, bench::laneArguments()})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // Arguments: path (0 scalar, 1 SSE2, 2 AVX2), traces in a batch. The fit's

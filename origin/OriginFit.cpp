@@ -721,12 +721,14 @@ struct ColdStart {
 // not, so that the stages of different starts compare.
 struct ScreenedRun {
     FitRun run;
+    ColdStart start;
     double screenCost = std::numeric_limits<double>::infinity();
 };
 
 ScreenedRun firstStageFrom(FitContext& context, const ColdStart& start, int maxIterations)
 {
     ScreenedRun screened;
+    screened.start = start;
     FitRun& run = screened.run;
     run.ws = workspaceFor(context.drops, context.noise, context.pool, context.limits);
     run.state.x = start.x;
@@ -766,6 +768,27 @@ FitRun finishSchedule(FitContext& context, FitRun run, int maxIterations)
     if (reached != kFinalTolerance) rescaleTerms(ws, state.changes, reached, kFinalTolerance);
     state.cost = totalCost(ws, ws.terms, state.logLaunchSpeed);
     run.ran = isFinitePoint(state.x) && std::isfinite(state.logLaunchSpeed);
+    return run;
+}
+
+// The whole schedule over every drop of `context` from a run screened on a
+// sample of them: its point, common speeds and changes, the changes of the
+// drops outside the sample as its start gave them.
+FitRun wholeScheduleFrom(FitContext& context, const ScreenedRun& screened, int maxIterations)
+{
+    FitRun run;
+    if (!screened.run.ran) return run;
+    run.ws = workspaceFor(context.drops, context.noise, context.pool, context.limits);
+    run.state.x = screened.run.state.x;
+    run.state.logLaunchSpeed = screened.run.state.logLaunchSpeed;
+    run.state.changes = screened.run.state.changes;
+    std::vector<char> inSample(context.drops.size(), 0);
+    for (int i : screened.run.ws.used) inSample[static_cast<size_t>(i)] = 1;
+    for (int i : run.ws.used)
+        if (run.ws.tied[static_cast<size_t>(i)] && !inSample[static_cast<size_t>(i)])
+            run.state.changes[i].z() =
+                screened.start.logLaunchSpeed - std::log(context.drops[i].flight.velocity.length());
+    run.ran = runSchedule(context.drops, run.ws, run.state, kToleranceSchedule, 4, maxIterations);
     return run;
 }
 
@@ -819,15 +842,35 @@ FitRun refineAlongLaunchSpeed(FitContext& context, FitRun best, int maxIteration
 // to a common launch speed: from 1.5 to 15 m/s, a factor of about 1.47 apart.
 constexpr int kScanSpeeds = 7;
 
+// The drops a cold fit screens its starts on: every one up to kScreenDrops,
+// else a regular sample of that many (the others not usable).
+constexpr size_t kScreenDrops = 400;
+
+std::vector<FitDrop> screeningSample(const std::vector<FitDrop>& drops, const std::vector<int>& used)
+{
+    std::vector<FitDrop> sample = drops;
+    for (FitDrop& drop : sample) drop.usable = false;
+    for (size_t k = 0; k < kScreenDrops; ++k) {
+        const size_t u = k * used.size() / kScreenDrops;
+        sample[static_cast<size_t>(used[u])].usable = true;
+    }
+    return sample;
+}
+
 // The cold fit. Its first σ₀ stage runs from every start candidate (the given
 // start when it is finite, the point nearest to the straight start lines,
 // the median of their pairwise approaches) and, where drops are tied to a
 // common launch speed, from the best of those points with L held at each
 // speed of a coarse scan; the two starts of the lowest costs there run the
 // rest of the schedule (L estimated), each with its own iteration limit, and
-// the one of the lower cost is kept.
+// the one of the lower cost is kept. With more than kScreenDrops drops the
+// first stages run on a sample of them, and the best start runs the whole
+// schedule over every drop.
 FitRun coldRun(FitContext& context, const std::vector<int>& used, const osg::Vec3d& start, int maxIterations)
 {
+    const bool sampled = used.size() > kScreenDrops;
+    const std::vector<FitDrop> sample = sampled ? screeningSample(context.drops, used) : std::vector<FitDrop>();
+    FitContext screening{sampled ? sample : context.drops, context.noise, context.pool, context.limits};
     const std::vector<const FlightStart*> starts = usedStarts(context.drops, used);
     std::vector<osg::Vec3d> points;
     if (isFinitePoint(start)) {
@@ -842,18 +885,25 @@ FitRun coldRun(FitContext& context, const std::vector<int>& used, const osg::Vec
     for (size_t k = 0; k < points.size(); ++k) {
         const auto same = [&](const osg::Vec3d& p) { return p == points[k]; };
         if (std::any_of(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(k), same)) continue;
-        screened.push_back(firstStageFrom(context, ColdStart{points[k], launch.priorCentre, false}, maxIterations));
+        screened.push_back(firstStageFrom(screening, ColdStart{points[k], launch.priorCentre, false}, maxIterations));
     }
     const auto lower = [](const ScreenedRun& a, const ScreenedRun& b) { return a.screenCost < b.screenCost; };
     if (launch.tied && !screened.empty()) {
         const osg::Vec3d from = std::min_element(screened.begin(), screened.end(), lower)->run.state.x;
         for (double speed : profileSpeeds(1.5, 15.0, kScanSpeeds))
-            screened.push_back(firstStageFrom(context, ColdStart{from, std::log(speed), true}, maxIterations));
+            screened.push_back(firstStageFrom(screening, ColdStart{from, std::log(speed), true}, maxIterations));
     }
     std::stable_sort(screened.begin(), screened.end(), lower);
     FitRun best;
-    for (size_t k = 0; k < std::min<size_t>(2, screened.size()); ++k)
-        keepBetter(best, finishSchedule(context, std::move(screened[k].run), maxIterations));
+    // On a sample, the best start alone runs over every drop: the sample's many drops have told the
+    // starts apart, and a run over tens of thousands of drops is what a cold fit costs.
+    const size_t finishing = sampled ? 1 : 2;
+    for (size_t k = 0; k < std::min(finishing, screened.size()); ++k) {
+        if (sampled)
+            keepBetter(best, wholeScheduleFrom(context, screened[k], maxIterations));
+        else
+            keepBetter(best, finishSchedule(context, std::move(screened[k].run), maxIterations));
+    }
     return refineAlongLaunchSpeed(context, std::move(best), maxIterations);
 }
 
