@@ -43,6 +43,14 @@ int nodeNamed(const tinygltf::Model& model, const std::string& name)
     return -1;
 }
 
+// The mesh of the node "fit region"; null when there is none.
+const tinygltf::Primitive* fitRegionMesh(const tinygltf::Model& model)
+{
+    const int node = nodeNamed(model, "fit region");
+    if (node < 0) return nullptr;
+    return &model.meshes.at(model.nodes[node].mesh).primitives.at(0);
+}
+
 class GltfSceneTest : public ::testing::Test {
 protected:
     tinygltf::Model writeAndRead(const std::vector<headless::DatasetRecord>& datasets)
@@ -84,9 +92,9 @@ TEST_F(GltfSceneTest, TurnedEllipsoidLiesOnItsSurfaceAndFacesOutward)
     const headless::DatasetRecord dataset = datasetWithTurnedRegion();
     const headless::EllipsoidRecord& region = dataset.region;
     const tinygltf::Model model = writeAndRead({dataset});
-    const int node = nodeNamed(model, "fit region");
-    ASSERT_GE(node, 0);
-    const tinygltf::Primitive& mesh = model.meshes.at(model.nodes[node].mesh).primitives.at(0);
+    const tinygltf::Primitive* regionMesh = fitRegionMesh(model);
+    ASSERT_NE(regionMesh, nullptr);
+    const tinygltf::Primitive& mesh = *regionMesh;
     const std::vector<osg::Vec3f> positions = readVec3(model, mesh.attributes.at("POSITION"));
     ASSERT_EQ(positions.size(), static_cast<size_t>(headless::ellipsoidVertexCount()));
     for (const osg::Vec3f& vertex : positions) {
@@ -113,9 +121,9 @@ TEST_F(GltfSceneTest, EveryNormalOfTheTurnedEllipsoidIsPerpendicularToItsSurface
     const headless::DatasetRecord dataset = datasetWithTurnedRegion();
     const headless::EllipsoidRecord& region = dataset.region;
     const tinygltf::Model model = writeAndRead({dataset});
-    const int node = nodeNamed(model, "fit region");
-    ASSERT_GE(node, 0);
-    const tinygltf::Primitive& mesh = model.meshes.at(model.nodes[node].mesh).primitives.at(0);
+    const tinygltf::Primitive* regionMesh = fitRegionMesh(model);
+    ASSERT_NE(regionMesh, nullptr);
+    const tinygltf::Primitive& mesh = *regionMesh;
     const std::vector<osg::Vec3f> positions = readVec3(model, mesh.attributes.at("POSITION"));
     const std::vector<osg::Vec3f> normals = readVec3(model, mesh.attributes.at("NORMAL"));
     ASSERT_EQ(normals.size(), positions.size());
