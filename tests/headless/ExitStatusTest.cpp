@@ -82,8 +82,9 @@ TEST_P(ExitStatusPrecedence, TheUsageTextsStatusWins)
 
     const testsupport::HeadlessResult run = testsupport::runHeadless(arguments, scratch.path());
     EXPECT_EQ(run.exitCode, expectedStatus(a, b)) << run.err.substr(0, 2000);
-    if (a.runCompletes && b.runCompletes)
+    if (a.runCompletes && b.runCompletes) {
         EXPECT_NE(run.out.find("one-wall.nfi: Origin: "), std::string::npos) << "the run did not complete: " << run.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, ExitStatusPrecedence, ::testing::ValuesIn(everyCauseAndPair()), pairName);
