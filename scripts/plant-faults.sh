@@ -2,7 +2,7 @@
 # Plants faults in a scratch copy of the tree, one at a time, and tells which
 # of them the test suite catches.
 #
-# usage: scripts/plant-faults.sh [-l FAULT_LIST] [-w WORK_DIR] [-o REPORT] [-t SECONDS] [-T SECONDS] [-f FILTER] [-c]
+# usage: scripts/plant-faults.sh [-l FAULT_LIST] [-w WORK_DIR] [-o REPORT] [-t SECONDS] [-T SECONDS] [-j JOBS] [-f FILTER] [-c]
 #
 #   -l  the list of faults (default: scripts/planted-faults.txt)
 #   -w  scratch folder for the copy of the tree and its build folder
@@ -13,6 +13,7 @@
 #       suite gets -T (default: 300 s; it runs in well under a minute). Each
 #       test has a limit of its own near its duration (tests/CMakeLists.txt),
 #       so a fault that makes a test hang fails that test within seconds
+#   -j  parallel jobs of the build and of the tests (default: 4)
 #   -f  only the faults whose id matches FILTER (an extended regular expression,
 #       e.g. 'drop-|kappa')
 #   -c  only check that every fault's text is in the tree once (no build)
@@ -33,7 +34,7 @@
 # with "#" are comments.
 #
 # For every fault: copy the original file aside, replace the text, build
-# (cmake --build -j4), run the whole test suite (ctest -j4, stopping at the
+# (cmake --build -jJOBS), run the whole test suite (ctest -jJOBS, stopping at the
 # first failure), record the outcome and put the original back. Outcomes:
 #   caught   the build is fine and at least one test fails (or the tests time out)
 #   missed   every test passes with the fault in place
@@ -42,7 +43,7 @@
 #
 # The working tree is never touched: the copy is made of the files git knows
 # in the tree the script lives in (or in SOURCE_TREE when set). The script is not
-# part of `make test`; a full run of about fifty faults takes 15 to 30 minutes.
+# part of `make test`; it prints how long the run took.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,18 +53,20 @@ work=/tmp/gorix-planted-faults
 report=""
 limit=300
 test_limit=300
+jobs=4
 filter=""
 check_only=0
-while getopts "l:w:o:t:T:f:ch" option; do
+while getopts "l:w:o:t:T:j:f:ch" option; do
   case $option in
     l) list=$OPTARG ;;
     w) work=$OPTARG ;;
     o) report=$OPTARG ;;
     t) limit=$OPTARG ;;
     T) test_limit=$OPTARG ;;
+    j) jobs=$OPTARG ;;
     f) filter=$OPTARG ;;
     c) check_only=1 ;;
-    *) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 list=$(cd "$(dirname "$list")" && pwd)/$(basename "$list")
@@ -105,9 +108,9 @@ fi
 [[ $check_only == 1 ]] || echo "plant-faults: building the unchanged copy in $build" >&2
 [[ $check_only == 1 ]] || cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORIX_BENCHMARKS=OFF >"$log/configure.log" 2>&1 ||
   { echo "plant-faults: configure failed, see $log/configure.log" >&2; exit 1; }
-[[ $check_only == 1 ]] || cmake --build "$build" -j4 >"$log/build-clean.log" 2>&1 ||
+[[ $check_only == 1 ]] || cmake --build "$build" -j"$jobs" >"$log/build-clean.log" 2>&1 ||
   { echo "plant-faults: the unchanged copy does not build, see $log/build-clean.log" >&2; exit 1; }
-if [[ $check_only == 0 ]] && ! (cd "$build" && timeout "$limit" ctest -j4 >"$log/tests-clean.log" 2>&1); then
+if [[ $check_only == 0 ]] && ! (cd "$build" && timeout "$limit" ctest -j"$jobs" >"$log/tests-clean.log" 2>&1); then
   echo "plant-faults: the unchanged copy fails its tests, see $log/tests-clean.log" >&2
   exit 1
 fi
@@ -169,9 +172,9 @@ while IFS=$'\037' read -r id file text replacement what; do
     continue
   fi
   outcome=missed
-  if ! timeout "$limit" cmake --build "$build" -j4 >"$log/$id.build.log" 2>&1; then
+  if ! timeout "$limit" cmake --build "$build" -j"$jobs" >"$log/$id.build.log" 2>&1; then
     outcome=nobuild
-  elif ! (cd "$build" && timeout "$test_limit" ctest -j4 --stop-on-failure --timeout "$test_limit" >"$log/$id.tests.log" 2>&1); then
+  elif ! (cd "$build" && timeout "$test_limit" ctest -j"$jobs" --stop-on-failure --timeout "$test_limit" >"$log/$id.tests.log" 2>&1); then
     outcome=caught
   fi
   # Back to the original, with a fresh time so that the next build recompiles it.
@@ -189,10 +192,10 @@ while IFS=$'\037' read -r id file text replacement what; do
   printf '%s\t%s\t%s\t%s\t%s\n' "$id" "$outcome" "$planted" "$what" "$failing" >>"$report"
   echo "plant-faults: $id $outcome ($planted)" >&2
 done < <(tr '\t' '\037' <"$list")
-cmake --build "$build" -j4 >"$log/build-restored.log" 2>&1
+cmake --build "$build" -j"$jobs" >"$log/build-restored.log" 2>&1
 
 echo
-echo "caught $caught of $total planted faults ($missed missed); report: $report"
+echo "caught $caught of $total planted faults ($missed missed) in $((SECONDS / 60)) minutes; report: $report"
 # Per folder the fault was written for (the start of its id), caught/planted.
 awk -F'\t' '$2 == "caught" || $2 == "missed" { f = $1; sub(/-.*/, "", f); n[f]++; if ($2 == "caught") c[f]++ }
   END { for (f in n) printf "  %-10s %d/%d\n", f, c[f], n[f] }' "$report" | sort
