@@ -62,7 +62,7 @@ TEST(ReportPanels, EachFilesPanelListsEveryControlOfItsRowsTheLastOneIncluded)
     const std::vector<std::string> files = {"one-wall.nfi", "two-walls.nfix", "two-walls.gorixdxf"};
     std::vector<std::string> arguments;
     for (const std::string& file : files) arguments.push_back(std::string(GORIX_EXAMPLES) + "/" + file);
-    for (const std::string& option : {"--tab", "--report", "report.html"}) arguments.push_back(option);
+    for (const char* option : {"--tab", "--report", "report.html"}) arguments.push_back(option);
     const testsupport::HeadlessResult run = testsupport::runHeadless(arguments, scratch.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
     const std::vector<TabControl> tab = tabControls(run.out);
