@@ -39,6 +39,18 @@ std::string speedNames(const originfit::SpeedSourceCounts& counts)
 
 } // namespace
 
+std::string fitSpeedWords(const originfit::OriginFitResult& fit)
+{
+    if (!fit.fitted) return std::string();
+    std::string words = speedWords(fit.speedSources);
+    if (fit.launch.fitted) {
+        char text[64];
+        std::snprintf(text, sizeof text, ", launch %.1f m/s", fit.launch.speed);
+        words += text;
+    }
+    return words;
+}
+
 std::string originFitLabelText(const originfit::OriginFitResult& fit)
 {
     char text[320];
@@ -48,12 +60,8 @@ std::string originFitLabelText(const originfit::OriginFitResult& fit)
     }
     std::snprintf(text, sizeof text, "Fit: %.3f %.3f %.3f, per axis \u00b1%.3f %.3f %.3f (90 %%), speeds %s",
                   fit.position.x(), fit.position.y(), fit.position.z(), fit.axisHalfWidths[0], fit.axisHalfWidths[1],
-                  fit.axisHalfWidths[2], speedWords(fit.speedSources).c_str());
+                  fit.axisHalfWidths[2], fitSpeedWords(fit).c_str());
     std::string label = text;
-    if (fit.launch.fitted) {
-        std::snprintf(text, sizeof text, ", launch %.1f m/s", fit.launch.speed);
-        label += text;
-    }
     if (fit.termination != originfit::FitTermination::converged)
         label += std::string(", stopped: ") + originfit::terminationName(fit.termination);
     return label;

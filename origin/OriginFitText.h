@@ -16,6 +16,11 @@
 // "Fit: none (N usable drops)".
 std::string originFitLabelText(const originfit::OriginFitResult& fit);
 
+// What the fit's speeds rest on, as its label words it: "measured",
+// "from file ±30 %", "fitted, launch V m/s" (several sources joined by
+// " and "); empty without a fit.
+std::string fitSpeedWords(const originfit::OriginFitResult& fit);
+
 // The line written to standard error after every fit:
 // "Fit: X;Y;Z, perAxis90=a;b;c, drops=N, downWeighted=K, iterations=I, T, speeds=S"
 // with T why it stopped ("converged", "iteration limit") and S the speed

@@ -17,7 +17,8 @@ For every format, band and noise level the table gives the fit's mean and
 largest distance from the true source, how often its 90 % region holds the
 source, and the median of the region's largest semi-axis; beside them the
 pair-intersection estimate's mean distance. A second table repeats the
-formats for sources close to the wall (0.3 to 0.5 m), at 2 degrees / 5 %.
+formats for sources close to the wall (0.3 to 0.5 m), at 2 degrees / 5 %, and
+a third gives the bundled examples as loaded.
 
 usage: scripts/fit-sweep.py [--build DIR] [--patterns N] [--jobs N]
                             [--json OUT.json] [--readme README.md]
@@ -178,6 +179,26 @@ def tables(results, near):
     return "\n".join(lines)
 
 
+def examples_table(build, root):
+    """The bundled examples as the main job opens them: both answers beside the true source."""
+    lines = ["| file | estimate: off (cm) | fit: off (cm) | source in 90 % region | speeds |", "|---|---|---|---|---|"]
+    folder = os.path.join(root, "examples")
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith((".nfix", ".nfi", ".gorixdxf")):
+            continue
+        done = subprocess.run([build + "/bin/velmora-headless", os.path.join(folder, name), "--json"],
+                              capture_output=True, text=True, check=True)
+        dataset = json.loads(done.stdout)["datasets"][0]
+        truth, fit = dataset["truth"], dataset["fit"]
+        speeds = [word for word in ("measured", "file", "fitted") if fit and fit["speeds"][word]]
+        launch = fit and fit["launchSpeed"]
+        lines.append("| `%s` | %s | %s | %s | %s%s |" % (
+            name, centimetres(truth["distance"]), centimetres(truth["fit"]["distance"]) if fit else "–",
+            ("yes" if truth["fit"]["insideRegion"] else "no") if fit else "no fit", " and ".join(speeds),
+            ", launch %.1f m/s" % launch["value"] if launch else ""))
+    return "\n".join(lines)
+
+
 def replace_block(path, text):
     with open(path, encoding="utf-8") as f:
         content = f.read()
@@ -214,7 +235,8 @@ def main():
     key = lambda r: (FORMATS.index(r["format"]), r["seed"])
     results.sort(key=key)
     near.sort(key=key)
-    text = tables(results, near)
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    text = tables(results, near) + "\n\nThe bundled examples:\n\n" + examples_table(build, root)
     print(text)
     if options.json:
         with open(options.json, "w", encoding="utf-8") as f:

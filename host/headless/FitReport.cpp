@@ -119,7 +119,7 @@ std::string fitLine(const originfit::OriginFitResult& fit, const std::optional<T
                        metres(fit.axisHalfWidths[2]) + " (90 %), 90 % region: semi-axes " + metres(fit.semiAxes[0]) +
                        " " + metres(fit.semiAxes[1]) + " " + metres(fit.semiAxes[2]) + ", " +
                        std::to_string(fit.dropsUsed) + " drops, " + std::to_string(fit.downWeighted.size()) +
-                       " down-weighted";
+                       " down-weighted, speeds " + fitSpeedWords(fit);
     if (!fit.converged) line += ", not converged";
     if (!truth) return line;
     const osg::Vec3d offset = p - truth->source;
