@@ -107,7 +107,7 @@ TEST_F(TruthReportTest, BesideTruthPrintsTheDistanceFromTheSourceAfterTheLabelLi
     // The half-widths per axis and the joint region's semi-axes, each named.
     const std::regex fitLine(
         "  fit: \\S+ \\S+ \\S+, per axis \u00b1(\\S+) (\\S+) (\\S+) \\(90 %\\), 90 % region: semi-axes (\\S+) (\\S+) (\\S+), "
-        "\\d+ drops, \\d+ down-weighted, (\\d+\\.\\d{3}) m from source \\(dx=.*\\), source (inside|outside) the 90 % region");
+        "\\d+ drops, \\d+ down-weighted, speeds measured, (\\d+\\.\\d{3}) m from source \\(dx=.*\\), source (inside|outside) the 90 % region");
     ASSERT_TRUE(std::regex_match(printed[2], numbers, fitLine)) << printed[2];
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(std::stod(numbers[1 + k]), dataset["fit"]["perAxisHalfWidths90"][k].get<double>(), kPrinted);
