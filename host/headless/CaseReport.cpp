@@ -172,7 +172,14 @@ nlohmann::json assumptionsJson(const ReportSources& sources)
             {"systematicFloor", noise.systematicFloor},
             {"floorGiven", sources.fitFloorGiven},
             {"huberThreshold", originfit::kHuberThreshold},
-            {"fadeThreshold", 10.0},
+            {"fadeThreshold", originfit::kRejectionResidual},
+            {"fileSpeedNoisePercent", originfit::kFileSpeedNoise * 100.0},
+            {"unmeasuredSpeedSpread", originfit::kUnmeasuredSpeedSpread},
+            {"launchScatterPercent", noise.launchScatter * 100.0},
+            {"launchPriorSpread", originfit::kLaunchPriorSpread},
+            {"launchSpeedRange", originfit::hasLaunchSpeedRange(noise)
+                                     ? nlohmann::json::array({noise.launchSpeedLow, noise.launchSpeedHigh})
+                                     : nlohmann::json()},
             {"airResistance", air}};
 }
 

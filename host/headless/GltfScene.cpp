@@ -186,6 +186,20 @@ void addCross(ModelBuilder& builder, const std::string& name, const osg::Vec3d& 
     builder.addNode(name, builder.addMesh(meshName, {primitive}), parent);
 }
 
+// The fit's speed profile as one line strip, the origin at each launch speed held.
+void addSpeedProfile(ModelBuilder& builder, const DatasetRecord& dataset, int material, int parent)
+{
+    std::vector<osg::Vec3f> points;
+    for (const osg::Vec3d& p : dataset.speedProfile)
+        if (isFinite(p)) points.push_back(osg::Vec3f(toYUp(p)));
+    if (points.size() < 2) return;
+    tinygltf::Primitive primitive;
+    primitive.mode = TINYGLTF_MODE_LINE_STRIP;
+    primitive.material = material;
+    primitive.attributes["POSITION"] = builder.addVec3(points, true);
+    builder.addNode("fit speed profile", builder.addMesh(dataset.name + " fit speed profile", {primitive}), parent);
+}
+
 void addEllipsoid(ModelBuilder& builder, const std::string& name, const EllipsoidRecord& ellipsoid,
                   const std::string& meshName, int parent)
 {
@@ -209,6 +223,7 @@ bool writeGltf(const std::string& path, const std::vector<DatasetRecord>& datase
     const int stainMaterial = builder.addMaterial("stain", colours::kStain);
     const int truthMaterial = builder.addMaterial("true source", colours::kTrueSource);
     const int straightMaterial = builder.addMaterial("straight-line estimate", colours::kStraightLine);
+    const int fitMaterial = builder.addMaterial("fit speed profile", colours::kFit);
     const int root = builder.addNode("Gorix", -1, -1);
     for (const DatasetRecord& dataset : datasets) {
         const int node = builder.addNode(dataset.name, -1, root);
@@ -216,6 +231,7 @@ bool writeGltf(const std::string& path, const std::vector<DatasetRecord>& datase
         addStains(builder, dataset, stainMaterial, node);
         if (dataset.hasMarker) addEllipsoid(builder, "origin marker", dataset.marker, dataset.name + " origin marker", node);
         if (dataset.hasRegion) addEllipsoid(builder, "fit region", dataset.region, dataset.name + " fit region", node);
+        addSpeedProfile(builder, dataset, fitMaterial, node);
         if (dataset.hasTrueSource)
             addCross(builder, "true source", dataset.trueSource, dataset.crossHalfSize, truthMaterial,
                      dataset.name + " true source", node);

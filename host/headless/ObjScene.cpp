@@ -131,6 +131,19 @@ void writeCross(ObjWriter& obj, const std::string& group, const char* material, 
     }
 }
 
+// The fit's speed profile as one polyline, the origin at each launch speed held.
+void writeSpeedProfile(ObjWriter& obj, const DatasetRecord& dataset)
+{
+    std::string line = "l";
+    size_t count = 0;
+    for (const osg::Vec3d& p : dataset.speedProfile) {
+        if (!isFinite(osg::Vec3f(p))) continue;
+        if (count++ == 0) obj.group(groupName(dataset.name, "fit_speed_profile"), "fit_speed_profile");
+        line += " " + std::to_string(obj.vertex(osg::Vec3f(toYUp(p))));
+    }
+    if (count >= 2) obj.out() << line << "\n";
+}
+
 void writeMaterial(std::ostream& mtl, const char* name, const osg::Vec4f& colour)
 {
     mtl << "newmtl " << name << "\nKd " << colour.r() << " " << colour.g() << " " << colour.b() << "\nKa 0 0 0\n"
@@ -153,6 +166,7 @@ bool writeObj(const std::string& path, const std::vector<DatasetRecord>& dataset
     writeMaterial(mtl, "stain", colours::kStain);
     writeMaterial(mtl, "origin_marker", colours::kEstimateSphere);
     writeMaterial(mtl, "fit_region", colours::kFitRegion);
+    writeMaterial(mtl, "fit_speed_profile", colours::kFit);
     writeMaterial(mtl, "true_source", colours::kTrueSource);
     writeMaterial(mtl, "straight-line_estimate", colours::kStraightLine);
 
@@ -166,6 +180,7 @@ bool writeObj(const std::string& path, const std::vector<DatasetRecord>& dataset
         writeStains(obj, dataset);
         if (dataset.hasMarker) writeEllipsoid(obj, groupName(dataset.name, "origin_marker"), "origin_marker", dataset.marker);
         if (dataset.hasRegion) writeEllipsoid(obj, groupName(dataset.name, "fit_region"), "fit_region", dataset.region);
+        writeSpeedProfile(obj, dataset);
         if (dataset.hasTrueSource)
             writeCross(obj, groupName(dataset.name, "true_source"), "true_source", dataset.trueSource, dataset.crossHalfSize);
         if (dataset.hasStraightLine)

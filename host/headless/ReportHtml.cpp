@@ -1,5 +1,7 @@
 #include "host/headless/ReportHtml.h"
 
+#include "host/headless/SpeedProfilePlot.h"
+
 #include "host/headless/TextEncoding.h"
 
 #include <nlohmann/json.hpp>
@@ -103,6 +105,18 @@ std::string assumptionsList(const json& document)
     html += "<li>Robust threshold: a stain whose fit residual lies beyond " + number(document, p + "huberThreshold", 1) +
             " times its noise counts less (down-weighted); beyond " + number(document, p + "fadeThreshold", 0) +
             " times its pull fades altogether.</li>";
+    html += "<li>Speeds, as each file's drops were measured: a speed solved from a stain's size moves within its "
+            "width noise; a speed the file gives (NFI) within " + number(document, p + "fileSpeedNoisePercent", 0) +
+            " %, its drop flown as the fixed 1.15 mm drop; a line's speed, which nothing measured (DXF), freely about "
+            "the speed slider's (" + number(document, p + "unmeasuredSpeedSpread", 1) +
+            " in the logarithm), its speed at the source tied within " + number(document, p + "launchScatterPercent", 0) +
+            " % to one launch speed common to the file, which the fit estimates with a prior " +
+            (a["launchSpeedRange"].is_array()
+                 ? "that holds " + number(document, p + "launchSpeedRange.0", 1) + " to " +
+                       number(document, p + "launchSpeedRange.1", 1) + " m/s at 90 % (given with --fit-speed)"
+                 : "about the slider's speed (" + number(document, p + "launchPriorSpread", 1) +
+                       " in the logarithm)") +
+            ".</li>";
     html += std::string("<li>Air resistance: ") + (a["airResistance"].get<bool>() ? "on" : "off") +
             " (the flights are traced back " + (a["airResistance"].get<bool>() ? "with air drag" : "under gravity alone") +
             ").</li>";
@@ -251,6 +265,7 @@ std::string datasetSection(const json& document, size_t k)
             ". Length limit of each back-traced path: " + text(reportDataset["lengthLimit"]) + ".</p>";
     html += warningBoxes(reportDataset);
     html += "<div class=\"keep-together\">" + estimatesTable(document, k) + "</div>";
+    html += speedProfileFigure(document, k);
     if (dataset.contains("truth")) {
         html += "<p>True source " + point(document, "state.datasets." + id + ".truth.source", 4) + " m, from " +
                 text(dataset["truth"]["file"]) + ".</p>";
@@ -281,6 +296,12 @@ std::string view3d(const json& document)
     legend += "<li>" + swatch(colours["stains"]) + "stains</li>";
     legend += "<li>" + swatch(colours["estimate"]) + "origin estimate: its centre and its sphere (radius the deviation)</li>";
     legend += "<li>" + swatch(colours["fit"]) + "fit: its centre and its 90 % region</li>";
+    bool profiled = false;
+    for (const json& dataset : document["state"]["datasets"])
+        profiled = profiled || (dataset["fit"].is_object() && !at(dataset, "fit.speedProfile").empty());
+    if (profiled)
+        legend += "<li>" + swatch(colours["fit"]) +
+                  "fit's speed profile (a line of small marks): the origin at each launch speed held</li>";
     legend += "<li>" + swatch(colours["straightLine"]) + "straight-line estimate (cross)</li>";
     legend += "<li>" + swatch(colours["truth"]) + "true source (cross)</li>";
     legend += "<li>trajectories in their line colour, red where at or above the break-up speed";

@@ -26,30 +26,39 @@ std::string stains(size_t count) { return std::to_string(count) + (count == 1 ? 
 
 std::string unmeasuredSpeedText(const Gorix& dataset, size_t withoutSize, size_t withoutAngles)
 {
+    const originfit::OriginFitResult& fit = dataset.fit.result;
     if (withoutAngles > 0) {
-        return "The speeds of " + stains(withoutAngles) +
-               " were not measured: they are lines without a stain size, flown back at the speed slider's " +
-               decimals(dataset.velocitySlider->getValue(), 2) +
-               " m/s (or the common speed minError chose). The fit keeps these speeds; a pattern whose drops did not "
-               "strike at that speed is fitted wrongly, and its region does not show it.";
+        std::string text = "The speeds of " + stains(withoutAngles) +
+                           " were not measured: they are lines without a stain size, flown back from the speed "
+                           "slider's " + decimals(dataset.velocitySlider->getValue(), 2) + " m/s. ";
+        if (fit.launch.fitted) {
+            text += "The fit estimated one launch speed common to them, " + decimals(fit.launch.speed, 1) +
+                    " m/s (90 %: " + decimals(fit.launch.low, 1) + " to " + decimals(fit.launch.high, 1) +
+                    " m/s), and its region carries that speed's uncertainty. ";
+        }
+        return text + "The slider's speed is its prior: one far from the speed the drops struck with pulls the fit, "
+                      "and slow drops from far off trade height for speed. The speed profile below gives the origin "
+                      "for any assumed speed.";
     }
     return std::to_string(withoutSize) + " of " + std::to_string(dataset.drops.size()) +
            " stains carry no stain size: their speeds are those the file gives, not solved from a measured width. "
-           "The fit keeps these speeds as given.";
+           "The fit lets each move by 30 % and flies each as the fixed 1.15 mm drop.";
 }
 
 std::string replacedSpeedText(const Gorix& dataset, const std::string& by)
 {
     const std::string speed = dataset.drops.empty() ? "" : decimals(dataset.drops.front()->velocity.length(), 2) + " m/s ";
+    const std::string fit = "The fit still starts from each stain's own speed (solved from its size, or the file's, "
+                            "or for lines the one it fits); load the file again to give the estimate the measured "
+                            "speeds back.";
     if (by == "minError") {
         return "minError gave every drop one common speed at the source, in place of the speeds solved from the stains "
                "or given by the file (the first stain now starts at " + speed +
-               "at the wall). The estimate and the fit describe that speed, not the measured ones; load the file again "
-               "to get them back.";
+               "at the wall). The origin estimate describes that speed, not the measured ones. " + fit;
     }
     return "The global originVelocity field gave every drop one common speed at the source, in place of the speeds "
-           "solved from the stains or given by the file. The estimate and the fit describe that speed, not the "
-           "measured ones; load the file again to get them back.";
+           "solved from the stains or given by the file. The origin estimate describes that speed, not the measured "
+           "ones. " + fit;
 }
 
 // How many stains the fitted point lies behind: on the far side of the

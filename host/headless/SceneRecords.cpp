@@ -1,5 +1,7 @@
 #include "host/headless/SceneRecords.h"
 
+#include "host/headless/FitReport.h"
+
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "dataset/OriginFitView.h"
@@ -8,6 +10,7 @@
 #include "origin/StraightLineEstimate.h"
 #include "plugin/GorixPlugin.h"
 
+#include <algorithm>
 #include <osg/Material>
 #include <osg/MatrixTransform>
 #include <osg/ShapeDrawable>
@@ -66,6 +69,11 @@ std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin, const std::ve
                 record.region.semiAxes[k] = fit.semiAxes[k];
             }
             record.region.colour = kFitEllipsoidColor;
+            std::vector<originfit::SpeedProfilePoint> profile = speedProfileOf(*dataset);
+            std::sort(profile.begin(), profile.end(),
+                      [](const auto& a, const auto& b) { return a.launchSpeed < b.launchSpeed; });
+            for (const originfit::SpeedProfilePoint& point : profile)
+                if (point.fitted) record.speedProfile.push_back(point.position);
         }
         const StraightLineEstimate straightLine = straightLineEstimateOf(*dataset);
         record.hasStraightLine = straightLine.found;

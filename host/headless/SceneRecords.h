@@ -38,6 +38,9 @@ struct DatasetRecord {
     EllipsoidRecord marker;
     bool hasRegion = false;                    // a fitted region of origin
     EllipsoidRecord region;
+    // m, the fit's speed profile: the origin at each launch speed held, in
+    // order of speed; empty where no speed was fitted.
+    std::vector<osg::Vec3d> speedProfile;
     bool hasStraightLine = false;              // the straight-line estimate of the stains' back-lines
     osg::Vec3d straightLine;                   // m
     bool hasTrueSource = false;                // the source of a simulated pattern
@@ -48,7 +51,7 @@ struct DatasetRecord {
 // The records of every live dataset of `plugin`, in load order: every drop's
 // trajectory and stain as the scene holds them, the origin marker's sphere
 // where the scene draws it (its transform's centre, its radius), when the
-// dataset has a fit the fit's 90 % ellipsoid, its straight-line estimate
+// dataset has a fit the fit's 90 % ellipsoid and its speed profile, its straight-line estimate
 // when there is one, and its true source when `trueSources` (one entry per
 // dataset, in load order; may be shorter) gives one.
 std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin, const std::vector<std::optional<osg::Vec3d>>& trueSources);

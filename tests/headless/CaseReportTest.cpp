@@ -650,7 +650,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Speeds: as the file gives them"},
                      true},
         ReportClaims{"DxfLinesWithoutMeasurements", "wall.gorixdxf", {},
-                     {"Speeds not measured.", "flown back at the speed slider&#39;s 6.00 m/s",
+                     {"Speeds not measured.", "flown back from the speed slider&#39;s 6.00 m/s",
                       "Speeds: not measured: the speed slider&#39;s"},
                      true},
         ReportClaims{"ReplacedSpeeds", "marked.nfix", {"--press", "{file}:minError"},

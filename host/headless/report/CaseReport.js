@@ -64,7 +64,8 @@
   // ---- 3-D view -----------------------------------------------------------
 
   var layerNames = [["trajectories", "trajectories"], ["stains", "stains"], ["sphere", "origin sphere"],
-                    ["fit", "fit ellipsoid"], ["straight", "straight-line estimate"], ["truth", "true source"],
+                    ["fit", "fit ellipsoid"], ["profile", "fit's speed profile"], ["straight", "straight-line estimate"],
+                    ["truth", "true source"],
                     ["grid", "floor grid"], ["walls", "walls"], ["axes", "axes and scale"]];
 
   function finitePoint(p) { return Array.isArray(p) && p.length === 3 && p.every(function (v) { return typeof v === "number" && isFinite(v); }); }
@@ -246,6 +247,19 @@
       ellipsoid.position.copy(vector(fit.position));
       layers.fit.add(ellipsoid);
       layers.fit.add(marker(vector(fit.position), markSize, colourOf(colours.fit)));
+    }
+    // The speed profile: the origin at each launch speed held, joined in order of speed.
+    layers.profile = new THREE.Group();
+    var profile = fit && Array.isArray(fit.speedProfile)
+      ? fit.speedProfile.filter(function (p) { return finitePoint(p.position); })
+                        .sort(function (a, b) { return a.speed - b.speed; }) : [];
+    if (profile.length >= 2) {
+      var along = [];
+      profile.forEach(function (p) { along.push(p.position[0], p.position[1], p.position[2]); });
+      var profileGeometry = new THREE.BufferGeometry();
+      profileGeometry.setAttribute("position", new THREE.Float32BufferAttribute(along, 3));
+      layers.profile.add(new THREE.Line(profileGeometry, new THREE.LineBasicMaterial({ color: colourOf(colours.fit) })));
+      profile.forEach(function (p) { layers.profile.add(marker(vector(p.position), 0.4 * markSize, colourOf(colours.fit))); });
     }
     layers.straight = new THREE.Group();
     if (dataset.straightLine && finitePoint(dataset.straightLine.position))
@@ -462,7 +476,8 @@
     });
     toolbar.appendChild(files);
     var layerBox = element("fieldset", {}, [element("legend", { text: "layers" })]);
-    var swatches = { stains: colours.stains, sphere: colours.estimate, fit: colours.fit, straight: colours.straightLine,
+    var swatches = { stains: colours.stains, sphere: colours.estimate, fit: colours.fit, profile: colours.fit,
+                     straight: colours.straightLine,
                      truth: colours.truth };
     layerNames.forEach(function (entry) {
       var name = entry[0];
