@@ -246,6 +246,17 @@ TEST_F(TrajectoryTest, UpwardDropHasItsFullPathWhenNotIgnored)
     EXPECT_GT(addDrop(*dataset, recipe)->points->size(), 50u);
 }
 
+TEST_F(TrajectoryTest, DownwardDropIsDrawnWholeWhileUpwardOnesAreIgnored)
+{
+    plugin->ignoreUpwardButton->setState(true);
+    DropRecipe recipe;
+    recipe.position.set(0.0f, 0.0f, 1.0f);
+    recipe.velocity.set(0.0f, 1.0f, -1.0f);
+    const Drop* drop = addDrop(*dataset, recipe);
+    EXPECT_GT(drop->points->size(), 10u);
+    EXPECT_EQ(drop->drawArrays->getCount(), static_cast<GLsizei>(drop->points->size())) << "only upward drops go undrawn";
+}
+
 TEST_F(TrajectoryTest, HugeStartSpeedEndsAfterAHundredThousandPoints)
 {
     DropRecipe recipe;
