@@ -64,6 +64,24 @@ std::string absolutePath(const std::string& path)
     return failure ? path : absolute.lexically_normal().string();
 }
 
+// The selection stainimport --select wrote into a stain file's first
+// comment ("selected by RULES: kept K of N rows, left out L (...)"): in an
+// NFIX file's first line, in a DXF file's leading comment (group 999); empty
+// for a file without one.
+std::string stainSelectionOf(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string first;
+    std::string second;
+    std::getline(in, first);
+    std::getline(in, second);
+    const std::string key = "selected by ";
+    if (first == "999" && second.rfind(key, 0) == 0) return second;
+    const size_t at = first.rfind("# ", 0) == 0 ? first.find(key) : std::string::npos;
+    const size_t end = at == std::string::npos ? at : first.find("): ", at);
+    return end == std::string::npos ? std::string() : first.substr(at, end + 1 - at);
+}
+
 nlohmann::json inputFileJson(const std::string& path)
 {
     std::string digest;
@@ -71,7 +89,10 @@ nlohmann::json inputFileJson(const std::string& path)
     std::string error;
     if (!sha256OfFile(path, digest, size, error))
         return {{"path", path}, {"absolutePath", absolutePath(path)}, {"error", error}};
-    return {{"path", path}, {"absolutePath", absolutePath(path)}, {"bytes", size}, {"sha256", digest}};
+    nlohmann::json input = {{"path", path}, {"absolutePath", absolutePath(path)}, {"bytes", size}, {"sha256", digest}};
+    const std::string selection = stainSelectionOf(path);
+    if (!selection.empty()) input["selection"] = selection;
+    return input;
 }
 
 // The unit of a control's value, by its text; "" for toggles, colours and

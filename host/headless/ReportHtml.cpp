@@ -145,7 +145,9 @@ std::string header(const json& document)
                     text(input["error"]) + "</td></tr>";
             continue;
         }
-        html += "<tr><td>" + text(input["absolutePath"]) + "</td>" + numberCell(document, path + ".bytes", 0) +
+        // A stain file that stainimport --select wrote: its rules and the rows kept and left out.
+        const std::string selection = input.contains("selection") ? " (stainimport " + text(input["selection"]) + ")" : "";
+        html += "<tr><td>" + text(input["absolutePath"]) + selection + "</td>" + numberCell(document, path + ".bytes", 0) +
                 "<td class=\"digest\">" + text(input["sha256"]) + "</td></tr>";
     }
     html += "</tbody></table></section>";

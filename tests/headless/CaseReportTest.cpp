@@ -386,6 +386,29 @@ TEST(CaseReportOfALargeFile, DrawsEveryKthTrajectoryPointAndKeepsEveryStain)
     EXPECT_LE(drawnTotal, 300000u + drops.size());
 }
 
+// A stain file that stainimport --select wrote: the report names the rows
+// it kept and left out beside the file.
+TEST(CaseReportOfASelection, NamesTheSelectionOfItsStainFile)
+{
+    testsupport::ScratchDirectory scratch;
+    const std::string example = slurp(kExample);
+    const std::string selection = "selected by min-width=1,best=30: kept 30 of 52 rows, left out 22 (min-width 4, "
+                                  "best 18)";
+    const std::string stains = scratch.write(
+        "selected.nfix", "# measured stains, " + selection + ": volume, width (mm), alpha, beta, theta (degrees), x, "
+                                                             "y, z (m)\n" + example.substr(example.find('\n') + 1));
+    const std::string reportPath = scratch.pathOf("selected.html");
+    const HeadlessResult run = runHeadless({stains, "--report", reportPath});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json inputs = embeddedDocument(slurp(reportPath))["report"]["inputs"];
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0]["selection"], selection);
+
+    const HeadlessResult plain = runHeadless({kExample, "--report", reportPath});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_FALSE(embeddedDocument(slurp(reportPath))["report"]["inputs"][0].contains("selection"));
+}
+
 TEST_F(CaseReportTest, WithoutAnOffscreenRendererThePageSaysWhyTheSnapshotIsMissing)
 {
     // With no EGL vendor to load, the EGL library offers no display at all.
