@@ -11,6 +11,9 @@
 #include "bench/BenchCounters.h"
 #include "bench/BenchEnvironment.h"
 #include "dataset/Drop.h"
+#include "origin/OriginEstimate.h"
+#include "origin/SegmentTable.h"
+#include "origin/StreamedEstimate.h"
 #include "tools/stainsim/PatternSimulator.h"
 #include "tools/stainsim/StainFileWriter.h"
 
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +151,74 @@ BENCHMARK(FirstOriginEstimate)
     ->Apply(estimateSizes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The two-wall pattern of a scanned wall as bench/large-files.py makes it
+// (seed 1, angles with 2 degrees and widths with 5 % measuring noise), as
+// NFI, once per run.
+const std::string& scannedWallFile(int stains)
+{
+    static std::map<int, std::string> written;
+    const auto found = written.find(stains);
+    if (found != written.end()) return found->second;
+    stainsim::PatternSettings pattern = stainsim::twoWallPattern(stains, 1);
+    pattern.angleNoiseDegrees = 2.0;
+    pattern.widthNoisePercent = 5.0;
+    const std::string path = bench::scratch().pathOf("wall-" + std::to_string(stains) + ".nfi");
+    if (!stainsim::writeStainFile(path, stainsim::simulatePattern(pattern))) std::abort();
+    return written.emplace(stains, path).first->second;
+}
+
+// The floor of a large file's first estimate: its pair searches alone, on
+// one thread, in the estimate's own order (a tile of 64 rows, spread over
+// the file, searched 32 partners at a time across the tile), without the
+// sums, the kept cells or the second pass. per_pair is a search's time;
+// one_pass_8_threads_s the first pass of every pair at that rate shared by
+// eight threads, the figure the estimate's first pass is held to.
+void PairSearchFloor(benchmark::State& state)
+{
+    const int stains = static_cast<int>(state.range(0));
+    bench::setToggles({true, true, true});
+    const bench::LoadedDataset dataset = bench::LoadedDataset::empty("floor.nfi");
+    {
+        bench::QuietStandardError quiet;
+        dataset->loadNFI(scannedWallFile(stains));
+    }
+    const size_t n = dataset->drops.size();
+    std::vector<origin::DropView> views;
+    std::vector<approach::SegmentTable> tables(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Drop& drop = *dataset->drops[k];
+        views.push_back({drop.trajectoryView(), drop.position, drop.velocity});
+        approach::attachSegmentTable(views.back().trajectory, tables[k]);
+    }
+    std::vector<osg::Vec3f> directions;
+    origin::fillUnitDirections(views, directions);
+    const float threshold = origin::angleThreshold(20.0f);
+    constexpr size_t kRows = origin::StreamedEstimate::kTileRows;
+    std::vector<std::vector<osg::Vec3f>> points(kRows);
+    std::vector<size_t> partners;
+    size_t met = 0;
+    for (auto _ : state) {
+        for (std::vector<osg::Vec3f>& row : points) row.clear();
+        for (size_t first = 0; first < n; first += origin::StreamedEstimate::kTileColumns) {
+            const origin::ColumnRange columns{first, first + origin::StreamedEstimate::kTileColumns};
+            for (size_t r = 0; r < kRows; ++r) {
+                origin::searchAllToAllRow(views, directions, threshold, r * n / kRows, points[r], partners, nullptr,
+                                          columns);
+                partners.clear();
+            }
+        }
+        met = 0;
+        for (const std::vector<osg::Vec3f>& row : points) met += row.size();
+        benchmark::DoNotOptimize(met);
+    }
+    const double pairs = static_cast<double>(kRows) * static_cast<double>(n - 1);
+    const double allPairs = static_cast<double>(n) * static_cast<double>(n - 1);
+    state.counters["per_pair"] = bench::timePerItem(pairs);
+    state.counters["one_pass_8_threads_s"] = bench::timePerItem(pairs * 8.0 / allPairs);
+    state.counters["met"] = static_cast<double>(met) / pairs;
+}
+BENCHMARK(PairSearchFloor)->ArgNames({"stains"})->Arg(18700)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A user's load of a large NFIX file through the plug-in's registry: the
 // reader, every first trajectory, the first estimate all to all and the fit,
