@@ -72,6 +72,27 @@ TEST_F(TalkativeHostTest, SearchOffATerminalPrintsOnlyThePluginsLines)
     EXPECT_EQ(toFile.out, onTerminal.out) << "the terminal changed what goes to standard output";
 }
 
+// The case report's writing, a phase of the host's own: on a terminal its
+// line while it runs, cleared when it took less than a second; off a
+// terminal nothing of it.
+TEST_F(TalkativeHostTest, ReportShowsItsLineOnATerminalOnly)
+{
+    const std::vector<std::string> report = {"wall.nfi", "--report", "case.html"};
+    const testsupport::HeadlessResult onTerminal = testsupport::runHeadlessOnTerminal(report, scratch.path());
+    ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.err;
+    const size_t line = onTerminal.err.find("\rreport case.html ...");
+    ASSERT_NE(line, std::string::npos) << onTerminal.err;
+    const bool cleared = onTerminal.err.find("\r\033[K", line + 1) != std::string::npos;
+    const bool timed = onTerminal.err.find("\rreport case.html, ", line + 1) != std::string::npos;
+    EXPECT_TRUE(cleared || timed) << "the line is neither cleared nor ended with its time";
+
+    const testsupport::HeadlessResult toFile = testsupport::runHeadless(report, scratch.path());
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+    EXPECT_EQ(toFile.err.find("report case.html ..."), std::string::npos) << toFile.err;
+    EXPECT_EQ(toFile.err.find('\r'), std::string::npos);
+    EXPECT_EQ(toFile.err.find("reading wall.nfi"), std::string::npos) << "a short read says nothing";
+}
+
 TEST_F(TalkativeHostTest, SaysWhereTheResultsFileAndTheSceneWent)
 {
     const testsupport::HeadlessResult run = testsupport::runHeadless(
