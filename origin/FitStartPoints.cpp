@@ -26,12 +26,13 @@ osg::Vec3d nearestToStartLines(const std::vector<const FlightStart*>& starts)
     return straight.found ? straight.position : mean;
 }
 
-osg::Vec3d medianOfLineApproaches(const std::vector<const FlightStart*>& starts)
+std::vector<LineApproach> lineApproaches(const std::vector<const FlightStart*>& starts, size_t maxPairs)
 {
     const size_t n = starts.size();
+    std::vector<LineApproach> approaches;
+    if (n < 2) return approaches;
     const size_t pairs = n * (n - 1) / 2;
-    const size_t stride = std::max<size_t>(1, pairs / kMaxMedianPairs);
-    std::vector<double> coordinates[3];
+    const size_t stride = std::max<size_t>(1, pairs / std::max<size_t>(1, maxPairs));
     size_t pair = 0;
     for (size_t a = 0; a < n; ++a) {
         for (size_t b = a + 1; b < n; ++b, ++pair) {
@@ -50,10 +51,20 @@ osg::Vec3d medianOfLineApproaches(const std::vector<const FlightStart*>& starts)
             const double den = 1.0 - c * c;
             const double s = (c * e - d) / den;
             const double t = (e - c * d) / den;
+            // The midpoint summed in this order: the fit's median start depends on its bits.
             const osg::Vec3d mid = (fa.position + da * s + fb.position + db * t) * 0.5;
-            for (int k = 0; k < 3; ++k) coordinates[k].push_back(mid[k]);
+            const double miss = (fa.position + da * s - (fb.position + db * t)).length();
+            approaches.push_back(LineApproach{mid, miss, a, b, s, t});
         }
     }
+    return approaches;
+}
+
+osg::Vec3d medianOfLineApproaches(const std::vector<const FlightStart*>& starts)
+{
+    std::vector<double> coordinates[3];
+    for (const LineApproach& approach : lineApproaches(starts, kMaxMedianPairs))
+        for (int k = 0; k < 3; ++k) coordinates[k].push_back(approach.midpoint[k]);
     if (coordinates[0].empty()) return nearestToStartLines(starts);
     osg::Vec3d median;
     for (int k = 0; k < 3; ++k) {

@@ -306,43 +306,60 @@ void traceBatch(TraceScratch& scratch)
 // towards X and fills their entries of `terms` at X and L; with
 // `cutAtTerms`, each trace stops well beyond the nearest point of the drop's
 // current term.
-void traceTerms(const std::vector<FitDrop>& drops, const Workspace& ws, const std::vector<osg::Vec3d>& changes,
-                const osg::Vec3d& x, double launch, double tolerance, bool cutAtTerms, std::vector<DropTerm>& terms,
-                size_t first, size_t last)
+// Traces the drops index[0] to index[count - 1] at `changes` towards X and
+// fills their entries of `terms` at X and L; with `cutAtTerms`, each trace
+// stops well beyond the nearest point of the drop's current term.
+void traceTermsOf(const std::vector<FitDrop>& drops, const Workspace& ws, const std::vector<osg::Vec3d>& changes,
+                  const osg::Vec3d& x, double launch, double tolerance, bool cutAtTerms, std::vector<DropTerm>& terms,
+                  const int* index, size_t count)
 {
     TraceScratch& scratch = traceScratch();
     scratch.traces.clear();
-    for (size_t u = first; u < last; ++u) {
-        const int i = ws.used[u];
+    for (size_t u = 0; u < count; ++u) {
+        const int i = index[u];
         const double nearBefore =
             cutAtTerms ? ws.terms[i].nearest.pathLength : std::numeric_limits<double>::infinity();
         scratch.traces.push_back(termTrace(drops[i], changes[i], x, limitsOf(ws, i), nearBefore));
     }
     traceBatch(scratch);
-    for (size_t u = first; u < last; ++u) {
-        const int i = ws.used[u];
-        fillTerm(ws, i, changes[i], x, launch, tolerance, scratch.traces[u - first].result, terms[i]);
+    for (size_t u = 0; u < count; ++u) {
+        const int i = index[u];
+        fillTerm(ws, i, changes[i], x, launch, tolerance, scratch.traces[u].result, terms[i]);
     }
 }
 
-// Linearises the current terms of the used drops ws.used[first] to
-// ws.used[last - 1] at `changes` and X.
-void lineariseTerms(const std::vector<FitDrop>& drops, Workspace& ws, const std::vector<osg::Vec3d>& changes,
-                    const osg::Vec3d& x, double tolerance, size_t first, size_t last)
+// traceTermsOf for the used drops ws.used[first] to ws.used[last - 1].
+void traceTerms(const std::vector<FitDrop>& drops, const Workspace& ws, const std::vector<osg::Vec3d>& changes,
+                const osg::Vec3d& x, double launch, double tolerance, bool cutAtTerms, std::vector<DropTerm>& terms,
+                size_t first, size_t last)
+{
+    traceTermsOf(drops, ws, changes, x, launch, tolerance, cutAtTerms, terms, ws.used.data() + first, last - first);
+}
+
+// Linearises the current terms of the drops index[0] to index[count - 1] at `changes` and X.
+void lineariseTermsOf(const std::vector<FitDrop>& drops, Workspace& ws, const std::vector<osg::Vec3d>& changes,
+                      const osg::Vec3d& x, double tolerance, const int* index, size_t count)
 {
     TraceScratch& scratch = traceScratch();
     scratch.traces.clear();
-    for (size_t u = first; u < last; ++u) {
-        const int i = ws.used[u];
+    for (size_t u = 0; u < count; ++u) {
+        const int i = index[u];
         appendSteppedTraces(drops[i], changes[i], x, ws.terms[i], limitsOf(ws, i), scratch.traces);
     }
     traceBatch(scratch);
     const FlightTrace* stepped = scratch.traces.data();
-    for (size_t u = first; u < last; ++u) {
-        const int i = ws.used[u];
+    for (size_t u = 0; u < count; ++u) {
+        const int i = index[u];
         fillLinearisation(ws, drops[i], i, stepped, tolerance, ws.terms[i]);
         stepped += freeChanges(drops[i]);
     }
+}
+
+// lineariseTermsOf for the used drops ws.used[first] to ws.used[last - 1].
+void lineariseTerms(const std::vector<FitDrop>& drops, Workspace& ws, const std::vector<osg::Vec3d>& changes,
+                    const osg::Vec3d& x, double tolerance, size_t first, size_t last)
+{
+    lineariseTermsOf(drops, ws, changes, x, tolerance, ws.used.data() + first, last - first);
 }
 
 // Rescales the residuals across the flights and their changes from one σ₀
@@ -911,9 +928,10 @@ FitRun coldRun(FitContext& context, const std::vector<int>& used, const osg::Vec
 // checked against a cold one when it does not settle (or with
 // `checkWarmCold`), and the better of the two kept. Fills `basis` with what
 // the result depends on.
+// With `warmOnly`, a warm fit is kept however it settles.
 OriginFitResult fitFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
                         const WarmStart* warm, int maxIterations, WorkerPool* pool, FitBasis& basis,
-                        bool checkWarmCold = false)
+                        bool checkWarmCold = false, bool warmOnly = false)
 {
     OriginFitResult fit;
     fit.residuals.assign(drops.size(), -1.0);
@@ -936,7 +954,7 @@ OriginFitResult fitFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& sta
         // fit.
         const double settled = kWarmSettleFactor;
         const double scale = run.state.cost / degreesOfFreedom(run.ws);
-        if (checkWarmCold || !run.ran || !run.state.converged || !(scale <= settled))
+        if (!warmOnly && (checkWarmCold || !run.ran || !run.state.converged || !(scale <= settled)))
             keepBetter(run, coldRun(context, counted.used, start, maxIterations));
     } else {
         run = coldRun(context, counted.used, start, maxIterations);
@@ -949,6 +967,7 @@ OriginFitResult fitFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& sta
     basis.warm = warm != nullptr;
     if (warm) basis.warmStart = *warm;
     basis.warmCheckedCold = checkWarmCold;
+    basis.warmOnly = warmOnly;
     if (!run.ran) return fit;
     OriginFitResult described = fit;
     if (!describeFit(drops, run.ws, run.state, noise, described)) return fit;
@@ -1021,7 +1040,7 @@ OriginFitResult unchangedFit(const OriginFitResult& same, const std::vector<FitD
     FitBasis replayed;
     OriginFitResult again =
         fitFrom(drops, start, noise, basis.warm ? &basis.warmStart : nullptr, maxIterations, pool, replayed,
-                basis.warmCheckedCold);
+                basis.warmCheckedCold, basis.warmOnly);
     // The basis stays the one the kept fit would carry, so that later calls decide alike.
     if (again.fitted) again.basis = basis;
     return again;
@@ -1063,6 +1082,24 @@ OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& s
     const bool checkWarmCold = warm && limitsOpenedCutTraces(*previous, drops);
     OriginFitResult fit =
         fitFrom(drops, start, noise, warm ? &warmStart : nullptr, maxIterations, pool, basis, checkWarmCold);
+    if (fit.fitted) fit.basis = std::move(basis);
+    return fit;
+}
+
+OriginFitResult refitFrom(const std::vector<FitDrop>& drops, const WarmStart& warm, const FitNoise& noise,
+                          int maxIterations, WorkerPool* pool)
+{
+    const osg::Vec3d noStart(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+    if (warm.changes.size() != drops.size() || !isFinitePoint(warm.position)) {
+        OriginFitResult none;
+        none.residuals.assign(drops.size(), -1.0);
+        none.changes.assign(drops.size(), osg::Vec3d());
+        none.usableDrops = static_cast<int>(std::count_if(drops.begin(), drops.end(), [](const FitDrop& d) { return d.usable; }));
+        none.termination = FitTermination::noSolution;
+        return none;
+    }
+    FitBasis basis;
+    OriginFitResult fit = fitFrom(drops, noStart, noise, &warm, maxIterations, pool, basis, false, true);
     if (fit.fitted) fit.basis = std::move(basis);
     return fit;
 }
@@ -1116,6 +1153,88 @@ std::vector<SpeedProfilePoint> speedProfile(const std::vector<FitDrop>& drops, c
         }
     }
     return profile;
+}
+
+namespace {
+
+constexpr int kHeldOriginPasses = 4; // Gauss-Newton steps of each drop's θ toward a held origin
+// The term above which a drop's flight, after its first steps, is given up on:
+// four times the square of the robust loss's rejection residual.
+constexpr double kHeldOriginGiveUp = 4.0 * kRejectionResidual * kRejectionResidual;
+constexpr int kHeldOriginTrialPasses = 2; // steps every drop takes before it may be given up on
+
+// The Gauss-Newton step of drop `i`'s θ with X and L held: the minimum of its
+// term linearised at its current trace; zero when that has no minimum.
+osg::Vec3d heldOriginStep(const Workspace& ws, const FitDrop& drop, int i, const osg::Vec3d& change)
+{
+    const DropTerm& term = ws.terms[static_cast<size_t>(i)];
+    const Mat43& a = term.residualByChange;
+    const Mat33& q = ws.precision[static_cast<size_t>(i)];
+    Mat33 inverse;
+    if (!invertPositiveDefinite(transposeTimes(a, a) + q, inverse)) return osg::Vec3d();
+    osg::Vec3d step = toVec3d(inverse * (Vec3() - (transposeTimes(a, term.residual) + q * toVec(change))));
+    if (speedHeld(drop)) step.z() = 0.0;
+    return step;
+}
+
+} // namespace
+
+HeldOriginTerms termsAtOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& position, double logLaunchSpeed,
+                              const FitNoise& noise, WorkerPool* pool, const std::vector<osg::Vec3d>* startChanges)
+{
+    HeldOriginTerms held;
+    held.terms.assign(drops.size(), -1.0);
+    held.changes.assign(drops.size(), osg::Vec3d());
+    if (!isFinitePoint(position) || !std::isfinite(logLaunchSpeed)) return held;
+    std::vector<double>& best = held.terms;
+    std::vector<osg::Vec3d>& bestChanges = held.changes;
+    Workspace ws = workspaceFor(drops, noise, pool);
+    ws.launch.estimated = false;
+    std::vector<osg::Vec3d> changes(drops.size());
+    const bool warm = startChanges && startChanges->size() == drops.size();
+    for (int i : ws.used) {
+        if (warm && (*startChanges)[i] != osg::Vec3d()) {
+            changes[i] = (*startChanges)[i];
+            if (speedHeld(drops[i])) changes[i].z() = 0.0;
+        } else if (ws.tied[static_cast<size_t>(i)]) {
+            changes[i].z() = logLaunchSpeed - std::log(drops[i].flight.velocity.length());
+        }
+    }
+    forEachGroup(ws, [&](size_t first, size_t last) {
+        // The drops still stepping: a drop whose flight stays far off after a
+        // step cannot come near enough to matter and is left where it is.
+        std::vector<int> active(ws.used.begin() + static_cast<std::ptrdiff_t>(first),
+                                ws.used.begin() + static_cast<std::ptrdiff_t>(last));
+        std::vector<int> stepping;
+        for (int pass = 0; pass <= kHeldOriginPasses && !active.empty(); ++pass) {
+            traceTermsOf(drops, ws, changes, position, logLaunchSpeed, kFinalTolerance, false, ws.terms,
+                         active.data(), active.size());
+            stepping.clear();
+            for (int i : active) {
+                const DropTerm& term = ws.terms[i];
+                if (term.traced && (best[i] < 0.0 || term.term < best[i])) {
+                    best[i] = term.term;
+                    bestChanges[i] = changes[i];
+                    if (pass < kHeldOriginTrialPasses || term.term <= kHeldOriginGiveUp) stepping.push_back(i);
+                } else if (best[i] >= 0.0) {
+                    // The step overshot: halved back toward the best θ so far, and traced there again.
+                    changes[i] = (changes[i] + bestChanges[i]) * 0.5;
+                }
+            }
+            if (pass == kHeldOriginPasses) break;
+            lineariseTermsOf(drops, ws, changes, position, kFinalTolerance, stepping.data(), stepping.size());
+            for (int i : stepping) changes[i] += heldOriginStep(ws, drops[i], i, changes[i]);
+            // The next pass traces the drops that stepped or were halved back.
+            std::vector<int> next = stepping;
+            for (int i : active)
+                if (best[i] >= 0.0 && changes[i] != bestChanges[i] &&
+                    !std::binary_search(stepping.begin(), stepping.end(), i))
+                    next.push_back(i);
+            std::sort(next.begin(), next.end());
+            active.swap(next);
+        }
+    });
+    return held;
 }
 
 double mahalanobisSquared(const OriginFitResult& fit, const osg::Vec3d& point)

@@ -92,6 +92,7 @@ struct FitBasis {
     bool warm = false;        // the fit started from `warmStart`
     WarmStart warmStart;
     bool warmCheckedCold = false; // the warm fit was checked against a cold one whatever it settled to
+    bool warmOnly = false;        // the warm fit was kept however it settled (refitFrom)
 };
 
 // The common launch speed of a fit whose drops are tied to it.
@@ -164,6 +165,13 @@ OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& s
                           const OriginFitResult* previous = nullptr, int maxIterations = kMaxIterations,
                           WorkerPool* pool = nullptr, UnchangedFit unchanged = UnchangedFit::keep);
 
+// The fit from `warm` alone: the last σ₀ stage from its point, launch speed
+// and changes, kept however it settles (never checked against a cold fit),
+// so that it costs a warm refit where the caller knows its start to be near.
+// No fit (`noSolution`) when `warm` has no change per drop or no finite point.
+OriginFitResult refitFrom(const std::vector<FitDrop>& drops, const WarmStart& warm, const FitNoise& noise,
+                          int maxIterations = kMaxIterations, WorkerPool* pool = nullptr);
+
 // Whether a fit with `basis` would come out the same for these inputs: every
 // drop the same bit for bit but for a length limit its traces allow, the
 // same noise and iteration limit, and the same start point if a cold run
@@ -194,6 +202,26 @@ std::vector<double> profileSpeeds(double low = 1.5, double high = 15.0, int coun
 std::vector<SpeedProfilePoint> speedProfile(const std::vector<FitDrop>& drops, const OriginFitResult& fit,
                                             const FitNoise& noise, const std::vector<double>& speeds,
                                             WorkerPool* pool = nullptr);
+
+// How well each drop's flight can pass through a held origin: per drop, its
+// term of F (θᵢᵀ Cᵢ⁻¹ θᵢ + |Pᵢ (X - cᵢ)|² / σ₀² + [tied] (ln sᵢ - L)² / σ_L²,
+// the square of its normalised residual, at σ₀ = 0.5 cm) with X and L held
+// at `position` and `logLaunchSpeed` (ln m/s) and θᵢ fitted by a few
+// Gauss-Newton steps from `startChanges` where it gives a drop a non-zero
+// θ, else from zero (a tied drop's δ from where its stain speed is e^L); a
+// drop whose term after two steps is still far beyond the rejection
+// residual (4 r²) steps no further. The θᵢ that gave each term come with it. The robust loss is left out: each drop's
+// term is minimised alone. Term -1 (θ zero) for a drop not usable or whose
+// flight cannot be traced, and for every drop when the point or L is not
+// finite. With a `pool`, the drops' traces run side by side on it: the same
+// result.
+struct HeldOriginTerms {
+    std::vector<double> terms;
+    std::vector<osg::Vec3d> changes;
+};
+HeldOriginTerms termsAtOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& position, double logLaunchSpeed,
+                              const FitNoise& noise, WorkerPool* pool = nullptr,
+                              const std::vector<osg::Vec3d>* startChanges = nullptr);
 
 // The squared Mahalanobis distance of `point` from the fit under its
 // covariance; infinity without a fit.
