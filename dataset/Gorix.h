@@ -5,6 +5,7 @@
 #include "dataset/OriginFitView.h"
 #include "host/velmora/VelmoraInterface.h"
 #include "origin/OriginEstimate.h"
+#include "origin/OriginMixture.h"
 #include "origin/SegmentTable.h"
 #include "origin/StreamedEstimate.h"
 #include "plugin/ControlSet.h"
@@ -109,6 +110,11 @@ public:
     bool velocitySliderCarriesKappa = false;
     // The fitted region of origin beside the estimate: the fit, its label and its marker.
     OriginFitView fit;
+    // The stains of the last fit separated into the origins of the blows
+    // that cast them (originfit::fitOriginMixture), where a host asked for
+    // it: a mixture costs several fits, more than a panel event may take, so
+    // no event runs it. `fitted` false until then.
+    originfit::OriginMixtureResult origins;
     // Whether an estimate may take a pair's result from the last estimate
     // when its start segments and the part of both trajectories its search
     // read are the same bit for bit, or resume the kept search where the

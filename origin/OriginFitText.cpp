@@ -83,3 +83,25 @@ std::string originFitReportLine(const originfit::OriginFitResult& fit)
     }
     return line + "\n";
 }
+
+std::string originMixtureLabelText(const originfit::OriginMixtureResult& mixture,
+                                   const originfit::OriginFitResult& single)
+{
+    if (!mixture.fitted || mixture.origins.size() < 2) return originFitLabelText(single);
+    char text[160];
+    std::snprintf(text, sizeof text, "Fit: %zu origins \u2014 ", mixture.origins.size());
+    std::string label = text;
+    for (size_t k = 0; k < mixture.origins.size(); ++k) {
+        const originfit::MixtureOrigin& origin = mixture.origins[k];
+        std::snprintf(text, sizeof text, "%s%.3f %.3f %.3f (%zu stains)", k == 0 ? "" : "; ", origin.fit.position.x(),
+                      origin.fit.position.y(), origin.fit.position.z(), origin.drops.size());
+        label += text;
+    }
+    if (!mixture.outliers.empty()) {
+        std::snprintf(text, sizeof text, ", %zu outlier%s", mixture.outliers.size(),
+                      mixture.outliers.size() == 1 ? "" : "s");
+        label += text;
+    }
+    if (mixture.separation == originfit::Separation::unclear) label += ", not cleanly separated";
+    return label;
+}

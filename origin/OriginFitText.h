@@ -3,6 +3,7 @@
 #pragma once
 
 #include "origin/OriginFit.h"
+#include "origin/OriginMixture.h"
 
 #include <string>
 
@@ -29,3 +30,11 @@ std::string fitSpeedWords(const originfit::OriginFitResult& fit);
 // common launch speed was fitted; or "Fit: none (N usable drops)"; each with
 // a line break.
 std::string originFitReportLine(const originfit::OriginFitResult& fit);
+
+// The fit's label once the stains are separated into origins: with more than
+// one, "Fit: K origins — X Y Z (N stains); X Y Z (N stains)…" (each origin's
+// point, m, three decimals, most stains first), then ", M outliers" where
+// some stain fits no origin and ", not cleanly separated" where many fit two
+// alike; with one origin (or no mixture) the single fit's own label.
+std::string originMixtureLabelText(const originfit::OriginMixtureResult& mixture,
+                                   const originfit::OriginFitResult& single);

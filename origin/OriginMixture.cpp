@@ -618,6 +618,7 @@ OriginMixtureResult fitOriginMixture(const std::vector<FitDrop>& drops, const Or
     result.fitted = true;
     result.outliers = answer.outliers;
     result.candidates = candidates;
+    result.askedOrigins = options.origins;
     result.chosenOrigins = static_cast<int>(result.origins.size());
     result.rounds = answer.rounds;
     result.settled = answer.settled;

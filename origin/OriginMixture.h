@@ -100,6 +100,7 @@ struct OriginMixtureResult {
     std::vector<int> assignment;        // per drop: the index of its origin, -1 for outliers and drops not used
     std::vector<int> outliers;          // usable drops fitting no origin, ascending
     std::vector<MixtureCandidate> candidates; // per K tried, ascending
+    int askedOrigins = 0;               // the K asked for (MixtureOptions::origins); 0: chosen
     int chosenOrigins = 0;              // K of the answer
     int rounds = 0;                     // alternations of the answer
     bool settled = false;               // the answer's last round changed no stain's origin

@@ -1,7 +1,9 @@
 #include "host/headless/CommandLine.h"
 
+#include "origin/OriginMixture.h"
 #include "origin/WorkerPool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -95,6 +97,26 @@ bool isThreadCount(const std::string& text)
     return std::atoi(text.c_str()) <= threads::kMaxLanes;
 }
 
+// --origins: "auto" (0) or a whole number of origins from 1 to kMaxOrigins.
+bool parseOrigins(const std::string& text, int& origins, std::string& error)
+{
+    if (text == "auto") {
+        origins = 0;
+        return true;
+    }
+    const bool digits = !text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const int value = digits ? std::atoi(text.c_str()) : 0;
+    if (value < 1 || value > originfit::kMaxOrigins) {
+        error = "--origins needs auto or a whole number from 1 to " + std::to_string(originfit::kMaxOrigins) +
+                ", got '" + text + "'";
+        return false;
+    }
+    origins = value;
+    return true;
+}
+
 } // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error)
@@ -151,6 +173,9 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
         } else if (argument == "--fit-floor") {
             std::string text;
             if (!takeValue(text) || !parseFitFloor(text, options.fit, error)) return false;
+        } else if (argument == "--origins") {
+            std::string text;
+            if (!takeValue(text) || !parseOrigins(text, options.origins, error)) return false;
         } else if (argument == "--snapshot") {
             if (!takeValue(options.snapshotPath)) return false;
         } else if (argument == "--threads") {
@@ -226,6 +251,10 @@ const char* usageText()
            "  --fit-speed LO:HI         the range (m/s) that holds the common launch speed at 90 %,\n"
            "                            where it is known from elsewhere: the prior of the speed the\n"
            "                            fit estimates for drops whose speed nothing measured (DXF)\n"
+           "  --origins auto|K          how many origins the stains are separated into, where a\n"
+           "                            wall may hold several blows: auto (the default) chooses 1 to\n"
+           "                            4 by the stains' fit; K from 1 to 4 asks for that many (fewer\n"
+           "                            where the stains do not support them); 1 is the single fit\n"
            "  --threads N               worker threads for the plug-in (sets GORIX_THREADS before\n"
            "                            it loads): 1 none, the default; 0 one per core; at most 256\n"
            "  --report OUT.html         at the end, write the case report: one HTML page that needs\n"

@@ -41,6 +41,7 @@ struct Options {
     bool printTab = false;
     bool printJson = false;
     FitSettings fit;
+    int origins = 0;        // --origins: 0 chooses how many (auto); else that many
     bool help = false;
 };
 

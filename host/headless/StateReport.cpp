@@ -1,6 +1,7 @@
 #include "host/headless/StateReport.h"
 
 #include "host/headless/FitReport.h"
+#include "host/headless/OriginsReport.h"
 #include "host/headless/TextEncoding.h"
 #include "host/velmora/VelmoraInterface.h"
 
@@ -129,6 +130,7 @@ nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
         for (size_t d = 0; d < dataset->drops.size(); ++d) {
             nlohmann::json drop = dropJson(*dataset->drops[d], straightLine.misses[d]);
             drop["fitResidual"] = fitResidualJson(dataset->fit.result, d);
+            drop["origin"] = stainOriginJson(*dataset, d);
             drops.push_back(drop);
         }
         nlohmann::json fit = fitJson(dataset->fit.result);
@@ -146,6 +148,8 @@ nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
             {"straightLine", straightLineJson(straightLine)},
             {"numIntersections", intersectionCount(dataset->originLabel->getLabel())},
             {"fit", fit},
+            {"origins", originsJson(*dataset)},
+            {"originSearch", originSearchJson(*dataset)},
             {"drops", drops},
         };
         if (dataset->fit.result.fitted) entry["fit"]["speedProfile"] = speedProfileJson(speedProfileOf(*dataset));

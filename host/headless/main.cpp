@@ -4,6 +4,7 @@
 #include "host/headless/CommandLine.h"
 #include "host/headless/FitReport.h"
 #include "host/headless/HostSession.h"
+#include "host/headless/OriginsReport.h"
 #include "host/headless/SceneExport.h"
 #include "host/headless/Snapshot.h"
 #include "host/headless/StateReport.h"
@@ -194,6 +195,24 @@ bool writeReport(const std::vector<std::string>& arguments, const headless::Opti
     return headless::writeCaseReport(options.reportPath, sources, error);
 }
 
+// Separates every fitted dataset's stains into origins, once all actions are
+// done, where an output shows them: the JSON state, the tab (the fit's
+// label), the scene, the snapshot or the report.
+void separateOrigins(const headless::Options& options, headless::HostSession& session)
+{
+    const bool shown = options.printJson || options.printTab || !options.scenePath.empty() ||
+                       !options.snapshotPath.empty() || !options.reportPath.empty();
+    GorixPlugin* gorix = headless::inspectablePlugin(session.plugin());
+    if (!shown || !gorix) return;
+    originfit::MixtureOptions mixture;
+    mixture.origins = options.origins;
+    for (Gorix* dataset : gorix->datasets) {
+        const headless::TerminalStep progress(isatty(STDERR_FILENO) == 1,
+                                              "origins " + dataset->fileNameLabel->getName());
+        headless::separateOrigins(*dataset, mixture, gorix->workerPool.get());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -234,6 +253,7 @@ int main(int argc, char** argv)
         return usageError(error);
     }
 
+    separateOrigins(options, session);
     headless::DatasetTruths truths;
     int status = printFinalState(options, session, truths) ? 0 : kExitUsage;
     std::fflush(stdout);

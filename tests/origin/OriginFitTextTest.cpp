@@ -71,4 +71,25 @@ TEST(OriginFitText, TheLabelSaysWhatTheSpeedsRestOnAndWhyAFitStopped)
               std::string::npos);
 }
 
+TEST(OriginFitText, TheLabelCountsTheOriginsWhereThereIsMoreThanOne)
+{
+    const originfit::OriginFitResult single = someFit();
+    originfit::OriginMixtureResult mixture;
+    EXPECT_EQ(originMixtureLabelText(mixture, single), originFitLabelText(single)) << "no mixture";
+    mixture.fitted = true;
+    mixture.origins.push_back(originfit::MixtureOrigin{single, {0, 1, 2}});
+    EXPECT_EQ(originMixtureLabelText(mixture, single), originFitLabelText(single)) << "one origin";
+
+    originfit::OriginFitResult second = single;
+    second.position = osg::Vec3d(1.1, -0.7, 1.3);
+    mixture.origins.push_back(originfit::MixtureOrigin{second, {3, 4}});
+    EXPECT_EQ(originMixtureLabelText(mixture, single),
+              "Fit: 2 origins \u2014 0.998 0.203 1.196 (3 stains); 1.100 -0.700 1.300 (2 stains)");
+    mixture.outliers = {5};
+    mixture.separation = originfit::Separation::unclear;
+    EXPECT_EQ(originMixtureLabelText(mixture, single),
+              "Fit: 2 origins \u2014 0.998 0.203 1.196 (3 stains); 1.100 -0.700 1.300 (2 stains), 1 outlier, "
+              "not cleanly separated");
+}
+
 } // namespace
