@@ -928,7 +928,7 @@ FitRun coldRun(FitContext& context, const std::vector<int>& used, const osg::Vec
 // checked against a cold one when it does not settle (or with
 // `checkWarmCold`), and the better of the two kept. Fills `basis` with what
 // the result depends on.
-// With `warmOnly`, a warm fit is kept however it settles.
+// With `warmOnly`, a warm fit is the warm run alone, kept however it settles.
 OriginFitResult fitFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
                         const WarmStart* warm, int maxIterations, WorkerPool* pool, FitBasis& basis,
                         bool checkWarmCold = false, bool warmOnly = false)
@@ -947,7 +947,8 @@ OriginFitResult fitFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& sta
 
     FitRun run;
     if (warm) {
-        run = refineAlongLaunchSpeed(context, warmRun(context, *warm, maxIterations), maxIterations, true);
+        run = warmRun(context, *warm, maxIterations);
+        if (!warmOnly) run = refineAlongLaunchSpeed(context, std::move(run), maxIterations, true);
         // A warm fit settles when its misfit per degree of freedom is what
         // the noise allows; one from a fit that was itself off (a length
         // limit that cut the flights short, say) is checked against a cold

@@ -166,8 +166,9 @@ OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& s
                           WorkerPool* pool = nullptr, UnchangedFit unchanged = UnchangedFit::keep);
 
 // The fit from `warm` alone: the last σ₀ stage from its point, launch speed
-// and changes, kept however it settles (never checked against a cold fit),
-// so that it costs a warm refit where the caller knows its start to be near.
+// and changes, kept however it settles (never checked against a cold fit nor
+// probed beside its launch speed), so that it costs one warm run where the
+// caller knows its start to be near.
 // No fit (`noSolution`) when `warm` has no change per drop or no finite point.
 OriginFitResult refitFrom(const std::vector<FitDrop>& drops, const WarmStart& warm, const FitNoise& noise,
                           int maxIterations = kMaxIterations, WorkerPool* pool = nullptr);

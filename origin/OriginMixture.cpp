@@ -22,11 +22,16 @@ const char* separationName(Separation separation)
 
 namespace {
 
+// Levenberg-Marquardt steps of an origin's fit while assignment and fit
+// alternate: the steps of a fit that could not settle in them are better
+// spent on the next assignment; the answer's origins are fitted in full.
+constexpr int kAlternationIterations = 15;
 constexpr double kSeedBandwidth = 0.15;   // m, of the mean shift over the pairs' midpoints
 constexpr double kSeedMissScale = 0.10;   // m: a pair whose lines miss by this much weighs e^-1/2
 constexpr size_t kSeedPairs = 6000;       // pairs of start lines behind the seeds
 constexpr int kSeedStarts = 24;           // the densest cells of midpoints the mean shift starts from
 constexpr int kMeanShiftSteps = 20;
+constexpr double kKernelReach = 3.0;      // bandwidths beyond which a midpoint adds nothing to the density
 constexpr double kMeanShiftSettle = 1e-3; // m
 constexpr double kMaxSeedReach = 4.0;     // m along the start lines: farther approaches seed nothing
 // Share of the used drops fitting two origins alike above which a separation is unclear.
@@ -132,15 +137,35 @@ std::vector<osg::Vec3d> densestApproaches(const std::vector<FitDrop>& drops, con
     std::stable_sort(heaviest.begin(), heaviest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     if (heaviest.size() > static_cast<size_t>(kSeedStarts)) heaviest.resize(kSeedStarts);
 
+    // The kernel is cut at kKernelReach bandwidths: the midpoints in the
+    // blocks of that side around a point are all that reach it.
+    const double block = kKernelReach * kSeedBandwidth;
+    const auto blockOf = [&](const osg::Vec3d& p) {
+        return std::make_tuple(static_cast<long>(std::floor(p.x() / block)), static_cast<long>(std::floor(p.y() / block)),
+                               static_cast<long>(std::floor(p.z() / block)));
+    };
+    std::map<std::tuple<long, long, long>, std::vector<size_t>> blocks;
+    for (size_t k = 0; k < points.size(); ++k) blocks[blockOf(points[k].point)].push_back(k);
     const double inverseTwoH2 = 1.0 / (2.0 * kSeedBandwidth * kSeedBandwidth);
+    const double reach2 = block * block;
     const auto density = [&](const osg::Vec3d& x, osg::Vec3d* mean) {
         double total = 0.0;
         osg::Vec3d sum;
-        for (const Weighted& p : points) {
-            const double k = p.weight * std::exp(-(p.point - x).length2() * inverseTwoH2);
-            total += k;
-            sum += p.point * k;
-        }
+        const auto [bx, by, bz] = blockOf(x);
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dy = -1; dy <= 1; ++dy)
+                for (long dz = -1; dz <= 1; ++dz) {
+                    const auto found = blocks.find(std::make_tuple(bx + dx, by + dy, bz + dz));
+                    if (found == blocks.end()) continue;
+                    for (size_t k : found->second) {
+                        const Weighted& p = points[k];
+                        const double d2 = (p.point - x).length2();
+                        if (d2 > reach2) continue;
+                        const double w = p.weight * std::exp(-d2 * inverseTwoH2);
+                        total += w;
+                        sum += p.point * w;
+                    }
+                }
         if (mean && total > 0.0) *mean = sum / total;
         return total;
     };
@@ -175,17 +200,12 @@ std::vector<FitDrop> withOnly(const std::vector<FitDrop>& drops, const std::vect
 }
 
 // Each used drop's held-origin term at each seed.
-// Each used drop's held-origin term at each seed; with `components`, each
-// seed's drops start from their changes in its fit.
-std::vector<HeldOriginTerms> termsAtSeeds(const MixtureContext& context, const std::vector<Seed>& seeds,
-                                          const std::vector<Component>* components = nullptr)
+// Each used drop's held-origin term at each seed.
+std::vector<HeldOriginTerms> termsAtSeeds(const MixtureContext& context, const std::vector<Seed>& seeds)
 {
     std::vector<HeldOriginTerms> terms;
-    for (size_t k = 0; k < seeds.size(); ++k) {
-        const std::vector<osg::Vec3d>* changes = components ? &(*components)[k].fit.changes : nullptr;
-        terms.push_back(termsAtOrigin(context.drops, seeds[k].position, seeds[k].logLaunchSpeed, context.noise,
-                                      context.pool, changes));
-    }
+    for (const Seed& seed : seeds)
+        terms.push_back(termsAtOrigin(context.drops, seed.position, seed.logLaunchSpeed, context.noise, context.pool));
     return terms;
 }
 
@@ -334,6 +354,7 @@ Solution alternate(const MixtureContext& context, const std::vector<Seed>& seeds
         solution.rounds = round;
         const std::vector<std::vector<int>> members = membersOf(assignment, seeds.size());
         bool fitted = true;
+        std::vector<char> refitted(components.size(), 0);
         for (size_t k = 0; k < components.size() && fitted; ++k) {
             Component& c = components[k];
             if (static_cast<int>(members[k].size()) < context.options.minStains) {
@@ -341,11 +362,13 @@ Solution alternate(const MixtureContext& context, const std::vector<Seed>& seeds
                 break;
             }
             if (round > 1 && members[k] == c.drops) continue;
+            refitted[k] = 1;
             // Warm from where the drops' flights pass the component's point best.
             const std::vector<FitDrop> own = withOnly(context.drops, members[k]);
             const WarmStart warm{at[k].position, at[k].logLaunchSpeed, held[k].changes, 0.0};
-            c.fit = refitFrom(own, warm, context.noise, kMaxIterations, context.pool);
-            if (!c.fit.fitted) c.fit = fitOrigin(own, at[k].position, context.noise, nullptr, kMaxIterations, context.pool);
+            c.fit = refitFrom(own, warm, context.noise, kAlternationIterations, context.pool);
+            if (!c.fit.fitted)
+                c.fit = fitOrigin(own, at[k].position, context.noise, nullptr, kAlternationIterations, context.pool);
             c.drops = members[k];
             fitted = c.fit.fitted;
         }
@@ -353,8 +376,12 @@ Solution alternate(const MixtureContext& context, const std::vector<Seed>& seeds
         solution.assignment = assignment;
         solution.fitted = fitted;
         if (!fitted) break;
+        // The terms of a component its drops left as it was stay as they were.
         at = seedsOf(context, components);
-        held = termsAtSeeds(context, at, &components);
+        for (size_t k = 0; k < components.size(); ++k)
+            if (refitted[k])
+                held[k] = termsAtOrigin(context.drops, at[k].position, at[k].logLaunchSpeed, context.noise,
+                                        context.pool, &components[k].fit.changes);
         solution.terms = held;
         const std::vector<int> next = assignToNearest(context, held);
         if (next == assignment) {
@@ -415,21 +442,26 @@ bool freeSeed(const std::vector<osg::Vec3d>& densest, const std::vector<Seed>& t
     return false;
 }
 
-// The best mixture of K origins from the solution with one fewer and from the K densest seeds.
+// The best mixture of K origins from an earlier solution's origins with the
+// densest free seeds added, and from the K densest seeds.
 Solution bestOfOrigins(const MixtureContext& context, const Solution& fewer, const std::vector<osg::Vec3d>& densest,
                        int origins)
 {
     std::vector<std::vector<Seed>> seedSets;
     std::vector<Seed> grown = seedsOf(context, fewer.components);
     osg::Vec3d extra;
-    if (freeSeed(densest, grown, extra)) {
+    while (static_cast<int>(grown.size()) < origins && freeSeed(densest, grown, extra))
         grown.push_back(Seed{extra, context.priorLogLaunchSpeed});
-        seedSets.push_back(grown);
-    }
+    if (static_cast<int>(grown.size()) == origins) seedSets.push_back(grown);
     if (static_cast<int>(densest.size()) >= origins) {
         std::vector<Seed> top;
         for (int k = 0; k < origins; ++k) top.push_back(Seed{densest[static_cast<size_t>(k)], context.priorLogLaunchSpeed});
-        seedSets.push_back(top);
+        const auto same = [&](const std::vector<Seed>& set) {
+            return std::equal(set.begin(), set.end(), top.begin(), [](const Seed& a, const Seed& b) {
+                return a.position == b.position && a.logLaunchSpeed == b.logLaunchSpeed;
+            });
+        };
+        if (seedSets.empty() || !same(seedSets.front())) seedSets.push_back(top);
     }
     Solution best;
     for (const std::vector<Seed>& seeds : seedSets) {
@@ -513,10 +545,29 @@ int ambiguousDrops(const Solution& solution)
     return count;
 }
 
+// The solution's components but the one with the fewest drops that tell it apart.
+std::vector<Component> withoutWeakest(const Solution& solution)
+{
+    size_t weakest = 0;
+    size_t fewest = std::numeric_limits<size_t>::max();
+    for (size_t k = 0; k < solution.components.size(); ++k) {
+        const size_t decisive = decisiveDrops(solution, k).size();
+        if (decisive < fewest) {
+            fewest = decisive;
+            weakest = k;
+        }
+    }
+    std::vector<Component> kept;
+    for (size_t k = 0; k < solution.components.size(); ++k)
+        if (k != weakest) kept.push_back(solution.components[k]);
+    return kept;
+}
+
 // The solutions of 1 … K origins on the drops of `context` (K up to the
 // origins asked for, or the most tried when choosing; fewer where the stains
-// cannot hold K origins of minStains each): K = 1 the single fit, each next
-// one grown from the last supported one before it or seeded afresh.
+// cannot hold K origins of minStains each, and when choosing, after two K
+// in a row that they do not support): K = 1 the single fit, each next one
+// grown from the last supported one before it or seeded afresh.
 std::vector<Solution> searchOrigins(const MixtureContext& context, const OriginFitResult& single)
 {
     std::vector<Solution> solutions;
@@ -531,6 +582,18 @@ std::vector<Solution> searchOrigins(const MixtureContext& context, const OriginF
         for (const Solution& s : solutions)
             if (s.supported) fewer = &s;
         solutions.push_back(bestOfOrigins(context, *fewer, densest, k));
+        // Choosing, two numbers of origins in a row that the stains do not support end the search.
+        const size_t n = solutions.size();
+        if (fixed == 0 && n >= 3 && !solutions[n - 1].supported && !solutions[n - 2].supported) break;
+    }
+    // An unsupported solution often holds the right origins and one more
+    // that no stain needs: without its least supported origin it seeds the
+    // solution of one origin fewer.
+    for (size_t k = solutions.size() - 1; k >= 2; --k) {
+        const Solution& more = solutions[k];
+        if (!more.fitted || more.supported) continue;
+        Solution pruned = alternate(context, seedsOf(context, withoutWeakest(more)));
+        if (pruned.fitted && lowerCost(pruned, solutions[k - 1])) solutions[k - 1] = std::move(pruned);
     }
     return solutions;
 }
@@ -558,6 +621,19 @@ Solution carriedToAll(const MixtureContext& context, const Solution& sampled)
     const MixtureContext all{context.drops, context.used, context.noise, options, context.pool,
                              context.priorLogLaunchSpeed};
     return alternate(all, seeds);
+}
+
+// Each origin of the answer fitted as the single fit fits drops: cold from
+// its point, with every start candidate and the whole schedule, on its own
+// drops alone (kept as it was where that finds no fit).
+void fitInFull(const MixtureContext& context, Solution& answer)
+{
+    for (Component& c : answer.components) {
+        OriginFitResult full =
+            fitOrigin(withOnly(context.drops, c.drops), c.fit.position, context.noise, nullptr, kMaxIterations,
+                      context.pool);
+        if (full.fitted) c.fit = std::move(full);
+    }
 }
 
 } // namespace
@@ -597,7 +673,8 @@ OriginMixtureResult fitOriginMixture(const std::vector<FitDrop>& drops, const Or
         kept.push_back(std::move(solutions[chosen]));
         solutions = std::move(kept);
     }
-    const Solution& answer = solutions.front();
+    Solution& answer = solutions.front();
+    if (answer.components.size() > 1) fitInFull(context, answer);
 
     // The origins, most drops first.
     std::vector<size_t> order(answer.components.size());

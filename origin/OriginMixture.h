@@ -9,8 +9,8 @@
 // (termsAtOrigin) is the smallest; a stain whose normalised residual lies
 // beyond kRejectionResidual at every origin is an outlier. The robust loss
 // weights the stains within each origin's fit; the assignment between origins
-// is hard, so that each origin's fit is a single fit of its stains, bit for
-// bit.
+// is hard, and once it is found each origin is fitted again as the single fit
+// fits drops (cold, from its point), on its stains alone.
 //
 // Start points: the closest approaches of the pairs of straight start lines
 // form clouds around the sources; their densest points (mean shift on the
@@ -62,7 +62,7 @@ struct MixtureOptions {
     int origins = 0;                  // 0: K chosen from 1 … maxOrigins; else this K (fewer where the stains do not support it)
     int maxOrigins = kMaxOrigins;     // the largest K tried when choosing
     int minStains = kMinOriginStains; // the fewest stains of one origin
-    int maxRounds = 12;               // alternations of assignment and fit from one seed
+    int maxRounds = 6;                // alternations of assignment and fit from one seed
 };
 
 // One origin of the mixture: its fit and its stains.

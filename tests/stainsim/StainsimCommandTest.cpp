@@ -72,6 +72,24 @@ TEST_F(StainsimCommand, NoTruthWritesTheStainFileAlone)
     EXPECT_FALSE(std::filesystem::exists(scratch.pathOf("lines.gorixdxf.truth.json")));
 }
 
+TEST_F(StainsimCommand, FurtherBlowsAddTheirStainsAndTheTruthListsTheBlows)
+{
+    const CommandResult result = run("--drops 6 --source 1,0,1.2 --blow 1.1,0.8,1.3,4 --blow 1,-0.8,1,5 blows.nfix");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("blows.nfix: 15 stains from 3 sources"), std::string::npos) << result.out;
+    const nlohmann::json truth = nlohmann::json::parse(testsupport::readFile(scratch.pathOf("blows.nfix.truth.json")));
+    EXPECT_EQ(truth["source"], nlohmann::json::array({1.0, 0.0, 1.2}));
+    ASSERT_EQ(truth["blows"].size(), 3u);
+    EXPECT_EQ(truth["blows"][1]["source"], nlohmann::json::array({1.1, 0.8, 1.3}));
+    const std::vector<size_t> counts = {6, 4, 5};
+    size_t first = 0;
+    for (size_t k = 0; k < 3; ++k) {
+        ASSERT_EQ(truth["blows"][k]["stains"].size(), counts[k]);
+        for (size_t i = first; i < first + counts[k]; ++i) EXPECT_EQ(truth["stains"][i]["blow"], k);
+        first += counts[k];
+    }
+}
+
 TEST_F(StainsimCommand, ExamplesAreWrittenIntoTheGivenDirectory)
 {
     std::filesystem::create_directory(scratch.pathOf("examples"));
@@ -140,6 +158,9 @@ TEST_F(StainsimCommand, UsageErrorsExitWithTwoAndNameTheProblem)
         {"--drops -1 p.nfix", "'-1' is not a value for --drops"},
         {"--drops many p.nfix", "'many' is not a value for --drops"},
         {"--source 1,2 p.nfix", "'1,2' is not a value for --source"},
+        {"--blow 1,2,3 p.nfix", "'1,2,3' is not a value for --blow"},
+        {"--blow 1,2,3,0 p.nfix", "'1,2,3,0' is not a value for --blow"},
+        {"--blow 1,2,3,2.5 p.nfix", "'1,2,3,2.5' is not a value for --blow"},
         {"--source 1,2,nan p.nfix", "'1,2,nan' is not a value for --source"},
         {"--speed 5,2 p.nfix", "--speed needs 0 < MIN <= MAX"},
         {"--diameter 0,0.001 p.nfix", "--diameter needs 0 < MIN <= MAX"},

@@ -13,8 +13,8 @@ stainsim::BlowStains blowsOnOneWall(int count, double spacing, int stains, unsig
     pattern.widthNoisePercent = 5.0;
     pattern.maxPathLength = 4.0;
     pattern.source = osg::Vec3d(1.0, -0.4, 1.2);
-    std::vector<osg::Vec3d> more;
-    for (int k = 1; k < count; ++k) more.push_back(pattern.source + osg::Vec3d(0.1 * k, spacing * k, 0.1 * k));
+    std::vector<stainsim::Blow> more;
+    for (int k = 1; k < count; ++k) more.push_back({pattern.source + osg::Vec3d(0.1 * k, spacing * k, 0.1 * k), 0});
     return stainsim::simulateBlows(pattern, more);
 }
 

@@ -2,14 +2,16 @@
 
 namespace stainsim {
 
-BlowStains simulateBlows(const PatternSettings& pattern, const std::vector<osg::Vec3d>& moreSources)
+BlowStains simulateBlows(const PatternSettings& pattern, const std::vector<Blow>& more)
 {
     BlowStains blows;
-    blows.sources.push_back(pattern.source);
-    blows.sources.insert(blows.sources.end(), moreSources.begin(), moreSources.end());
-    for (size_t k = 0; k < blows.sources.size(); ++k) {
+    std::vector<Blow> all{Blow{pattern.source, pattern.dropCount}};
+    all.insert(all.end(), more.begin(), more.end());
+    for (size_t k = 0; k < all.size(); ++k) {
+        blows.sources.push_back(all[k].source);
         PatternSettings blow = pattern;
-        blow.source = blows.sources[k];
+        blow.source = all[k].source;
+        if (all[k].drops > 0) blow.dropCount = all[k].drops;
         blow.seed = pattern.seed + static_cast<unsigned>(k);
         for (const Stain& stain : simulatePattern(blow)) {
             blows.stains.push_back(stain);

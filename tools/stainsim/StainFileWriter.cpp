@@ -178,11 +178,13 @@ bool writeDxf(const std::string& path, const std::vector<Stain>& stains, double 
     return file.finish();
 }
 
-bool writeTruth(const std::string& path, const PatternSettings& pattern, const std::vector<Stain>& stains)
+namespace {
+
+nlohmann::json truthJson(const PatternSettings& pattern, const std::vector<Stain>& stains)
 {
     nlohmann::json stainList = nlohmann::json::array();
     for (const Stain& stain : stains) stainList.push_back(stainJson(stain));
-    const nlohmann::json truth = {
+    return {
         {"source", vectorJson(pattern.source)},
         {"drops", stains.size()},
         {"seed", pattern.seed},
@@ -202,10 +204,36 @@ bool writeTruth(const std::string& path, const PatternSettings& pattern, const s
         {"maxPathLength", pattern.maxPathLength},
         {"stains", stainList},
     };
+}
+
+bool writeJson(const std::string& path, const nlohmann::json& json)
+{
     OutputFile file(path);
     if (!file.isOpen()) return false;
-    std::fprintf(file.get(), "%s\n", truth.dump(2).c_str());
+    std::fprintf(file.get(), "%s\n", json.dump(2).c_str());
     return file.finish();
+}
+
+} // namespace
+
+bool writeTruth(const std::string& path, const PatternSettings& pattern, const std::vector<Stain>& stains)
+{
+    return writeJson(path, truthJson(pattern, stains));
+}
+
+bool writeBlowsTruth(const std::string& path, const PatternSettings& pattern, const BlowStains& blows)
+{
+    nlohmann::json truth = truthJson(pattern, blows.stains);
+    nlohmann::json list = nlohmann::json::array();
+    for (size_t k = 0; k < blows.sources.size(); ++k) {
+        nlohmann::json stains = nlohmann::json::array();
+        for (size_t i = 0; i < blows.blowOfStain.size(); ++i)
+            if (blows.blowOfStain[i] == static_cast<int>(k)) stains.push_back(i);
+        list.push_back({{"source", vectorJson(blows.sources[k])}, {"stains", stains}});
+    }
+    truth["blows"] = list;
+    for (size_t i = 0; i < blows.blowOfStain.size(); ++i) truth["stains"][i]["blow"] = blows.blowOfStain[i];
+    return writeJson(path, truth);
 }
 
 bool writeStainFile(const std::string& path, const std::vector<Stain>& stains)

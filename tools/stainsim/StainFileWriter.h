@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/stainsim/PatternSimulator.h"
+#include "tools/stainsim/SeveralBlows.h"
 
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ bool writeDxf(const std::string& path, const std::vector<Stain>& stains, double 
 // "drops" is the count of stains written; the pattern's settings and one record
 // per stain (in the order given) follow. False when the file cannot be written.
 bool writeTruth(const std::string& path, const PatternSettings& pattern, const std::vector<Stain>& stains);
+
+// The truth of several blows (simulateBlows): writeTruth's, with the first
+// blow's source as "source", and beside it "blows" (per blow its "source" and
+// "stains", the indices of its stains) and each stain's "blow".
+bool writeBlowsTruth(const std::string& path, const PatternSettings& pattern, const BlowStains& blows);
 
 // Writes the stain file in the format its name ends in, the way the plug-in
 // picks its reader: ".nfix" NFIX, ".nfi" NFI, anything else DXF (default lead).

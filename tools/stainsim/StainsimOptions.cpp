@@ -145,6 +145,12 @@ bool parseStainsimOptions(int argc, const char* const* argv, StainsimOptions& op
             if (!takeValue()) return false;
             if (!parseCount(value, 0, 4294967295L, count)) return badValue();
             raw.seed = static_cast<unsigned>(count);
+        } else if (argument == "--blow") {
+            if (!takeValue()) return false;
+            if (!parseNumbers(value, 4, numbers) || !(numbers[3] >= 1.0 && numbers[3] <= 1000000.0) ||
+                numbers[3] != std::floor(numbers[3]))
+                return badValue();
+            options.moreBlows.push_back(Blow{osg::Vec3d(numbers[0], numbers[1], numbers[2]), static_cast<int>(numbers[3])});
         } else if (argument == "--source") {
             if (!takeValue()) return false;
             if (!parseNumbers(value, 3, numbers)) return badValue();
@@ -216,6 +222,9 @@ const char* stainsimUsage()
            "  --drops N               number of drops (default 20)\n"
            "  --seed S                seed of the draws (default 1)\n"
            "  --source X,Y,Z          source position, m (default: the pattern's)\n"
+           "  --blow X,Y,Z,N          a further blow on the same surfaces: N drops from the\n"
+           "                          source X,Y,Z, with the next seed (repeatable); the truth\n"
+           "                          lists the blows and gives each stain its blow\n"
            "  --speed MIN,MAX         launch speeds, m/s (default 2,6)\n"
            "  --diameter MIN,MAX      drop diameters, m (default 0.0005,0.002)\n"
            "  --fixed-diameter D      every drop of diameter D, m\n"

@@ -3,13 +3,16 @@
 #pragma once
 
 #include "tools/stainsim/PatternSimulator.h"
+#include "tools/stainsim/SeveralBlows.h"
 
 #include <string>
+#include <vector>
 
 namespace stainsim {
 
 struct StainsimOptions {
     PatternSettings pattern;           // the chosen pattern with the options applied
+    std::vector<Blow> moreBlows;       // --blow: further blows on the same surfaces
     std::string outputPath;        // the stain file; its ending picks the format
     std::string examplesDirectory; // --examples DIR: write the bundled examples there instead
     double leadLength = 0.1;       // m, DXF: first vertex back along the flight

@@ -89,7 +89,8 @@ bool writeTables(const stainsim::StainsimOptions& options, const std::vector<sta
 
 int writePattern(const stainsim::StainsimOptions& options)
 {
-    const std::vector<stainsim::Stain> stains = stainsim::simulatePattern(options.pattern);
+    const stainsim::BlowStains blows = stainsim::simulateBlows(options.pattern, options.moreBlows);
+    const std::vector<stainsim::Stain>& stains = blows.stains;
     const std::string& path = options.outputPath;
     if (stains.empty()) {
         // A pattern without a stain is no pattern: nothing is written.
@@ -104,11 +105,17 @@ int writePattern(const stainsim::StainsimOptions& options)
         return kExitCannotWrite;
     }
     const std::string truthPath = stainsim::truthPathFor(path);
-    if (options.writeTruthFile && !stainsim::writeTruth(truthPath, options.pattern, stains)) {
+    const bool truthWritten = !options.writeTruthFile ||
+                              (options.moreBlows.empty() ? stainsim::writeTruth(truthPath, options.pattern, stains)
+                                                         : stainsim::writeBlowsTruth(truthPath, options.pattern, blows));
+    if (!truthWritten) {
         std::fprintf(stderr, "stainsim: cannot write %s\n", truthPath.c_str());
         return kExitCannotWrite;
     }
-    reportStains(path, options.pattern, stains.size());
+    if (blows.sources.size() > 1)
+        std::printf("%s: %zu stains from %zu sources\n", path.c_str(), stains.size(), blows.sources.size());
+    else
+        reportStains(path, options.pattern, stains.size());
     return writeTables(options, stains) ? 0 : kExitCannotWrite;
 }
 
