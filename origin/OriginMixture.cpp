@@ -326,7 +326,8 @@ void appraise(const MixtureContext& context, Solution& solution)
             directionSpread(context.drops, decisive) < kMinDirectionSpread)
             solution.supported = false;
         for (size_t j = 0; j < k && solution.supported; ++j)
-            if (!(separationSquared(solution.components[j].fit, c.fit) >= kMinSeparationSquared))
+            if (!(separationSquared(solution.components[j].fit, c.fit) >= kMinSeparationSquared) ||
+                !((solution.components[j].fit.position - c.fit.position).length() >= kMinOriginDistance))
                 solution.supported = false;
     }
 }

@@ -30,7 +30,8 @@
 // has at least `minStains` stains from at least two directions
 // (kMinDirectionSpread apart) and every two origins lie apart by more than
 // their regions (the squared Mahalanobis distance of their difference under
-// the sum of their covariances at least kMinSeparationSquared). One origin is
+// the sum of their covariances at least kMinSeparationSquared) and by at
+// least kMinOriginDistance. One origin is
 // the answer unless a supported K ≥ 2 has a lower BIC; that origin is the
 // single fit itself.
 //
@@ -51,6 +52,11 @@ constexpr int kMaxOrigins = 4;
 constexpr int kMinOriginStains = 6;
 const double kMinDirectionSpread = 10.0 * osg::PI / 180.0; // radians between two start directions of one origin
 constexpr double kMinSeparationSquared = 16.27;            // χ² with 3 degrees of freedom at 99.9 %
+// m: two origins nearer than this are one blow. The flights of one blow do
+// not all meet in one point (drops of other sizes and speeds, a model that
+// holds them only so far), and on a large file regions small enough to part
+// two points a few centimetres apart would split one blow by its speeds.
+constexpr double kMinOriginDistance = 0.25;
 // The cost of an outlier: the robust loss's limit for a term far in its tail.
 constexpr double kOutlierCost = 3.0 * kHuberThreshold * kRejectionResidual - kHuberThreshold * kHuberThreshold;
 // The most drops on which the mixture chooses K and its origins; a larger
