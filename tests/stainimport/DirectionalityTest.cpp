@@ -74,6 +74,7 @@ TEST(TravelAwayFrom, PicksTheSenseThatLeavesThePoint)
         {{{-1.0, 1.0}, 135.0}, 135.0, false}, // up and to the left
         {{{-1.0, 1.0}, -45.0}, 135.0, false},
         {{{0.0, -2.0}, 90.0}, -90.0, false},  // straight down
+        {{{-3.0, 0.0}, 0.0}, 180.0, false},   // straight left: 180, the end of (-180, 180] it folds into
         {{{1.0, 0.0}, 70.0}, 70.0, true},     // the axis 70° off the line from the point
         {{{1.0, 0.0}, 250.0}, 70.0, true},
         {{{0.002, 0.0}, 180.0}, 0.0, true},   // on the point, within the stain's length
