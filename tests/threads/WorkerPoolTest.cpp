@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -15,6 +16,26 @@
 namespace {
 
 class WorkerPoolLanes : public ::testing::TestWithParam<int> {};
+
+TEST_P(WorkerPoolLanes, TheHostsWorkBesideALoopRunsOnceOnTheCallersThread)
+{
+    WorkerPool pool(GetParam());
+    const std::thread::id caller = std::this_thread::get_id();
+    for (size_t itemCount : {0u, 1u, 5u, 1000u}) {
+        std::atomic<int> besides{0};
+        std::atomic<bool> elsewhere{false};
+        std::vector<int> runs(itemCount, 0);
+        pool.forEach(
+            itemCount, [&](size_t item, int) { ++runs[item]; },
+            [&] {
+                besides.fetch_add(1);
+                if (std::this_thread::get_id() != caller) elsewhere.store(true);
+            });
+        EXPECT_EQ(besides.load(), 1) << itemCount << " items";
+        EXPECT_FALSE(elsewhere.load()) << itemCount << " items: beside ran on a worker";
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), static_cast<long>(itemCount)) << itemCount << " items";
+    }
+}
 
 TEST_P(WorkerPoolLanes, RunsEveryItemOnceOnALaneOfItsPoolAndReturnsWhenAllAreDone)
 {
