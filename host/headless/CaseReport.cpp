@@ -7,6 +7,7 @@
 #include "host/headless/Base64.h"
 #include "host/headless/BuildCommit.h"
 #include "host/headless/PictureColours.h"
+#include "origin/OriginMixture.h"
 #include "host/headless/ReportHtml.h"
 #include "host/headless/ReportResources.h"
 #include "host/headless/ReportWarnings.h"
@@ -204,13 +205,23 @@ nlohmann::json assumptionsJson(const ReportSources& sources)
             {"airResistance", air}};
 }
 
+// The colours of the origins of several blows, most stains first.
+nlohmann::json originColoursJson()
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (size_t k = 0; k < static_cast<size_t>(originfit::kMaxOrigins); ++k)
+        list.push_back(colours::cssHex(colours::originColour(k).colour));
+    return list;
+}
+
 nlohmann::json coloursJson()
 {
     return {{"stains", colours::cssHex(colours::kStain)},
             {"estimate", colours::cssHex(colours::kEstimate)},
             {"fit", colours::cssHex(colours::kFit)},
             {"straightLine", colours::cssHex(colours::kStraightLine)},
-            {"truth", colours::cssHex(colours::kTrueSource)}};
+            {"truth", colours::cssHex(colours::kTrueSource)},
+            {"origins", originColoursJson()}};
 }
 
 // The controls of the tab that carry a value or an action (no plain labels),

@@ -160,17 +160,30 @@ void addTrajectories(ModelBuilder& builder, const DatasetRecord& dataset, int ma
     builder.addNode("trajectories", builder.addMesh(dataset.name + " trajectories", strips), parent);
 }
 
-void addStains(ModelBuilder& builder, const DatasetRecord& dataset, int material, int parent)
+// The stains of origin `origin` (-1: those of none, or every stain where
+// they separated into no origins) as one point set named `name`.
+void addStainsOf(ModelBuilder& builder, const DatasetRecord& dataset, int origin, int material,
+                 const std::string& name, int parent)
 {
     std::vector<osg::Vec3f> points;
-    for (const osg::Vec3f& stain : dataset.stains)
-        if (isFinite(osg::Vec3d(stain))) points.push_back(osg::Vec3f(toYUp(osg::Vec3d(stain))));
+    for (size_t i = 0; i < dataset.stains.size(); ++i) {
+        const int own = i < dataset.stainOrigins.size() ? dataset.stainOrigins[i] : -1;
+        const osg::Vec3f& stain = dataset.stains[i];
+        if (own == origin && isFinite(osg::Vec3d(stain))) points.push_back(osg::Vec3f(toYUp(osg::Vec3d(stain))));
+    }
     if (points.empty()) return;
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_POINTS;
     primitive.material = material;
     primitive.attributes["POSITION"] = builder.addVec3(points, true);
-    builder.addNode("stains", builder.addMesh(dataset.name + " stains", {primitive}), parent);
+    builder.addNode(name, builder.addMesh(dataset.name + " " + name, {primitive}), parent);
+}
+
+void addStains(ModelBuilder& builder, const DatasetRecord& dataset, int material, int parent)
+{
+    addStainsOf(builder, dataset, -1, material, "stains", parent);
+}
+
 }
 
 // A cross of three lines marking a point, in a material of its own.
@@ -214,6 +227,17 @@ void addEllipsoid(ModelBuilder& builder, const std::string& name, const Ellipsoi
     builder.addNode(name, builder.addMesh(meshName, {primitive}), parent);
 }
 
+// Where the stains separated into several origins: each origin's stains and
+// its 90 % region in its colour ("origin 1 stains", "origin 1 region", ...).
+void addOrigins(ModelBuilder& builder, const DatasetRecord& dataset, int parent)
+{
+    for (size_t k = 0; k < dataset.originRegions.size(); ++k) {
+        const std::string name = "origin " + std::to_string(k + 1);
+        const int material = builder.addMaterial(dataset.name + " " + name, colours::originColour(k).colour);
+        addStainsOf(builder, dataset, static_cast<int>(k), material, name + " stains", parent);
+        addEllipsoid(builder, name + " region", dataset.originRegions[k], dataset.name + " " + name + " region", parent);
+    }
+
 } // namespace
 
 bool writeGltf(const std::string& path, const std::vector<DatasetRecord>& datasets, bool binary, std::string& error)
@@ -231,6 +255,7 @@ bool writeGltf(const std::string& path, const std::vector<DatasetRecord>& datase
         addStains(builder, dataset, stainMaterial, node);
         if (dataset.hasMarker) addEllipsoid(builder, "origin marker", dataset.marker, dataset.name + " origin marker", node);
         if (dataset.hasRegion) addEllipsoid(builder, "fit region", dataset.region, dataset.name + " fit region", node);
+        addOrigins(builder, dataset, node);
         addSpeedProfile(builder, dataset, fitMaterial, node);
         if (dataset.hasTrueSource)
             addCross(builder, "true source", dataset.trueSource, dataset.crossHalfSize, truthMaterial,

@@ -3,6 +3,7 @@
 #include "host/headless/EllipsoidMesh.h"
 #include "host/headless/PictureColours.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -89,14 +90,25 @@ void writeTrajectories(ObjWriter& obj, const DatasetRecord& dataset)
     }
 }
 
-void writeStains(ObjWriter& obj, const DatasetRecord& dataset)
+// The stains of origin `origin` (-1: those of none, or every stain where they
+// separated into no origins) as one point group.
+void writeStainsOf(ObjWriter& obj, const DatasetRecord& dataset, int origin, const std::string& part,
+                   const std::string& material)
 {
     std::string points = "p";
-    for (const osg::Vec3f& stain : dataset.stains)
-        if (isFinite(stain)) points += " " + std::to_string(obj.vertex(osg::Vec3f(toYUp(osg::Vec3d(stain)))));
+    for (size_t i = 0; i < dataset.stains.size(); ++i) {
+        const int own = i < dataset.stainOrigins.size() ? dataset.stainOrigins[i] : -1;
+        const osg::Vec3f& stain = dataset.stains[i];
+        if (own == origin && isFinite(stain))
+            points += " " + std::to_string(obj.vertex(osg::Vec3f(toYUp(osg::Vec3d(stain)))));
+    }
     if (points == "p") return;
-    obj.group(groupName(dataset.name, "stains"), "stain");
+    obj.group(groupName(dataset.name, part.c_str()), material.c_str());
     obj.out() << points << "\n";
+}
+
+void writeStains(ObjWriter& obj, const DatasetRecord& dataset) { writeStainsOf(obj, dataset, -1, "stains", "stain"); }
+
 }
 
 void writeEllipsoid(ObjWriter& obj, const std::string& group, const char* material, const EllipsoidRecord& ellipsoid)
@@ -150,6 +162,30 @@ void writeMaterial(std::ostream& mtl, const char* name, const osg::Vec4f& colour
         << "d " << colour.a() << "\nTr " << 1.0f - colour.a() << "\nillum 1\n\n";
 }
 
+std::string originPart(size_t origin) { return "origin_" + std::to_string(origin + 1); }
+
+// The materials of the origins where some file's stains separated into several.
+void writeOriginMaterials(std::ostream& mtl, const std::vector<DatasetRecord>& datasets)
+{
+    size_t most = 0;
+    for (const DatasetRecord& dataset : datasets) most = std::max(most, dataset.originRegions.size());
+    for (size_t k = 0; k < most; ++k) {
+        osg::Vec4f colour = colours::originColour(k).colour;
+        writeMaterial(mtl, originPart(k).c_str(), colour);
+        colour.a() = colours::kOriginRegionAlpha;
+        writeMaterial(mtl, (originPart(k) + "_region").c_str(), colour);
+    }
+}
+
+// Each origin's stains and 90 % region, in its colour.
+void writeOrigins(ObjWriter& obj, const DatasetRecord& dataset)
+{
+    for (size_t k = 0; k < dataset.originRegions.size(); ++k) {
+        writeStainsOf(obj, dataset, static_cast<int>(k), originPart(k) + "_stains", originPart(k));
+        const std::string region = originPart(k) + "_region";
+        writeEllipsoid(obj, groupName(dataset.name, region.c_str()), region.c_str(), dataset.originRegions[k]);
+    }
+
 } // namespace
 
 bool writeObj(const std::string& path, const std::vector<DatasetRecord>& datasets, std::string& error)
@@ -169,6 +205,7 @@ bool writeObj(const std::string& path, const std::vector<DatasetRecord>& dataset
     writeMaterial(mtl, "fit_speed_profile", colours::kFit);
     writeMaterial(mtl, "true_source", colours::kTrueSource);
     writeMaterial(mtl, "straight-line_estimate", colours::kStraightLine);
+    writeOriginMaterials(mtl, datasets);
 
     out << "# Gorix: the stains, back-traced trajectories and estimates of every file loaded.\n"
            "# Metres, y up: a scene point (x, y, z) is written (x, z, -y). Groups FILE/part; trajectory\n"
@@ -180,6 +217,7 @@ bool writeObj(const std::string& path, const std::vector<DatasetRecord>& dataset
         writeStains(obj, dataset);
         if (dataset.hasMarker) writeEllipsoid(obj, groupName(dataset.name, "origin_marker"), "origin_marker", dataset.marker);
         if (dataset.hasRegion) writeEllipsoid(obj, groupName(dataset.name, "fit_region"), "fit_region", dataset.region);
+        writeOrigins(obj, dataset);
         writeSpeedProfile(obj, dataset);
         if (dataset.hasTrueSource)
             writeCross(obj, groupName(dataset.name, "true_source"), "true_source", dataset.trueSource, dataset.crossHalfSize);

@@ -3,11 +3,13 @@
 // origin.
 #pragma once
 
+#include "host/headless/SnapshotContent.h"
 #include "origin/OriginMixture.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
+#include <list>
 
 class Gorix;
 class WorkerPool;
@@ -32,6 +34,17 @@ nlohmann::json originsJson(const Gorix& dataset);
 // "settled", "candidates" (per number of origins tried: "origins",
 // "supported", "cost", "unknowns", "criterion")}; null without a mixture.
 nlohmann::json originSearchJson(const Gorix& dataset);
+
+// Where some file's stains separated into several origins: each origin's
+// 90 % region among the snapshot's regions, in its colour, and every stain's
+// colour (its origin's, the stains' own for the stains of none), for the
+// stains `content` holds of `datasets` in their order.
+void addOriginsToSnapshot(const std::list<Gorix*>& datasets, SnapshotContent& content);
+
+// {"title", "text"} of the report's warning where the wall seems to hold
+// more than one blow but its stains do not separate cleanly (the mixture's
+// separation "unclear"); null otherwise.
+nlohmann::json originsWarning(const Gorix& dataset);
 
 // The index of the origin stain `index` belongs to; null for a stain no
 // origin holds (or without a mixture).

@@ -9,6 +9,7 @@
 
 #include <osg/Vec4f>
 
+#include <cstddef>
 #include <string>
 
 namespace headless::colours {
@@ -23,6 +24,16 @@ const osg::Vec4f kFitRegion = kFitEllipsoidColor;            // its 90 % region
 const osg::Vec4f kStain(0.30f, 0.85f, 1.00f, 1.0f);          // cyan dots
 const osg::Vec4f kStraightLine(1.00f, 0.35f, 1.00f, 1.0f);  // magenta cross: the straight-line estimate
 const osg::Vec4f kTrueSource(0.30f, 1.00f, 0.35f, 1.0f);    // green cross
+
+// The origins of a wall struck by several blows, most stains first: each
+// origin's stains, trajectories and 90 % region in its own colour, none of
+// them one of the colours above; more origins than colours take them again.
+struct OriginColour {
+    osg::Vec4f colour; // opaque
+    const char* name;  // as the legends name it, capitalised: "Orange"
+};
+OriginColour originColour(size_t origin);
+constexpr float kOriginRegionAlpha = 0.35f; // of an origin's translucent region
 
 // "#rrggbb" of a colour, for the page and its script.
 std::string cssHex(const osg::Vec4f& colour);

@@ -159,6 +159,9 @@ std::string header(const json& document)
 
 // ---- per file --------------------------------------------------------------
 
+// A small square of `colour` before the words it stands for.
+std::string swatch(const json& colour) { return "<span class=\"swatch\" style=\"background:" + text(colour) + "\"></span>"; }
+
 std::string warningBoxes(const json& reportDataset)
 {
     std::string html;
@@ -182,6 +185,24 @@ std::string yesNo(const json& flag)
     return flag.get<bool>() ? "yes" : "no";
 }
 
+// The row of a fit's record at `f` (the single fit, or an origin of several
+// blows): its point, its spread, what it rests on, and the truth cells given.
+std::string fitRow(const json& document, const std::string& name, const std::string& f, const std::string& toSource,
+                   const std::string& inside)
+{
+    const json& fit = at(document, f);
+    const std::string spread = "per axis \u00b1" + number(document, f + ".perAxisHalfWidths90.0", 4) + " " +
+                               number(document, f + ".perAxisHalfWidths90.1", 4) + " " +
+                               number(document, f + ".perAxisHalfWidths90.2", 4) +
+                               " m (90 %)<br>90 % region: semi-axes " + point(document, f + ".semiAxes", 4) + " m";
+    const std::string from = number(document, f + ".dropsUsed", 0) + " drops, " +
+                             std::to_string(fit["downWeighted"].size()) + " down-weighted; " +
+                             number(document, f + ".iterations", 0) + " iterations" +
+                             (fit["converged"].get<bool>() ? "" : ", not converged") + "; residual scale " +
+                             number(document, f + ".residualScale", 3);
+    return estimateRow(name, point(document, f + ".position", 4), spread, from, toSource, inside);
+}
+
 std::string estimatesTable(const json& document, size_t k)
 {
     const std::string path = "state.datasets." + std::to_string(k);
@@ -199,21 +220,19 @@ std::string estimatesTable(const json& document, size_t k)
 
     const json& fit = dataset["fit"];
     if (fit.is_object()) {
-        const std::string f = path + ".fit";
-        const std::string spread = "per axis \u00b1" + number(document, f + ".perAxisHalfWidths90.0", 4) + " " +
-                                   number(document, f + ".perAxisHalfWidths90.1", 4) + " " +
-                                   number(document, f + ".perAxisHalfWidths90.2", 4) +
-                                   " m (90 %)<br>90 % region: semi-axes " + point(document, f + ".semiAxes", 4) + " m";
-        const std::string from = number(document, f + ".dropsUsed", 0) + " drops, " +
-                                 std::to_string(fit["downWeighted"].size()) + " down-weighted; " +
-                                 number(document, f + ".iterations", 0) + " iterations" +
-                                 (fit["converged"].get<bool>() ? "" : ", not converged") + "; residual scale " +
-                                 number(document, f + ".residualScale", 3);
-        rows += estimateRow("Fit", point(document, f + ".position", 4), spread, from,
-                            truth ? number(document, path + ".truth.fit.distance", 1, 100) : none(),
-                            truth ? yesNo(at(document, path + ".truth.fit.insideRegion")) : none());
+        rows += fitRow(document, "Fit", path + ".fit", truth ? number(document, path + ".truth.fit.distance", 1, 100) : none(),
+                       truth ? yesNo(at(document, path + ".truth.fit.insideRegion")) : none());
     } else {
         rows += "<tr><th>Fit</th><td colspan=\"5\" class=\"none\">no fit</td></tr>";
+    }
+    // The origins of several blows, each a fit of its own stains; a truth names one source only.
+    const json& origins = dataset["origins"];
+    if (origins.is_array() && origins.size() > 1) {
+        const json& colours = document["report"]["colours"]["origins"];
+        for (size_t o = 0; o < origins.size(); ++o)
+            rows += fitRow(document, swatch(colours.at(o % colours.size())) + "Origin " + std::to_string(o + 1) + " of " +
+                                         std::to_string(origins.size()),
+                           path + ".origins." + std::to_string(o), none(), none());
     }
 
     if (dataset["straightLine"].is_object()) {
@@ -289,8 +308,6 @@ std::string datasetSection(const json& document, size_t k)
 
 // ---- 3-D view and snapshot -------------------------------------------------
 
-std::string swatch(const json& colour) { return "<span class=\"swatch\" style=\"background:" + text(colour) + "\"></span>"; }
-
 std::string view3d(const json& document)
 {
     const json& colours = document["report"]["colours"];
@@ -304,6 +321,15 @@ std::string view3d(const json& document)
     if (profiled)
         legend += "<li>" + swatch(colours["fit"]) +
                   "fit's speed profile (a line of small marks): the origin at each launch speed held</li>";
+    size_t origins = 0;
+    for (const json& dataset : document["state"]["datasets"])
+        if (dataset["origins"].is_array()) origins = std::max(origins, dataset["origins"].size());
+    if (origins > 1) {
+        legend += "<li>";
+        for (size_t o = 0; o < origins; ++o) legend += swatch(colours["origins"].at(o % colours["origins"].size()));
+        legend += "origins of several blows, most stains first: each origin's stains and trajectories, its centre and "
+                  "its 90 % region</li>";
+    }
     legend += "<li>" + swatch(colours["straightLine"]) + "straight-line estimate (cross)</li>";
     legend += "<li>" + swatch(colours["truth"]) + "true source (cross)</li>";
     legend += "<li>trajectories in their line colour, red where at or above the break-up speed";
@@ -340,6 +366,20 @@ std::string snapshot(const json& document)
 
 // ---- stains ----------------------------------------------------------------
 
+// The stain's origin where the stains separated into several: its number
+// (from 1, most stains first) on its origin's colour, or "none" for a stain
+// that fits no origin.
+std::string originCell(const json& document, size_t k, const json& origin)
+{
+    if (!origin.is_number()) return "<td class=\"n none\" data-sort=\"0\">none</td>";
+    const size_t index = origin.get<size_t>();
+    const json& colours = document["report"]["colours"]["origins"];
+    const std::string number = std::to_string(index + 1);
+    return "<td class=\"n\" data-sort=\"" + number + "\" title=\"origin " + number + " of " +
+           std::to_string(document["state"]["datasets"][k]["origins"].size()) + "\">" +
+           swatch(colours.at(index % colours.size())) + number + "</td>";
+}
+
 std::string stainTable(const json& document, size_t k)
 {
     const json& dataset = document["state"]["datasets"][k];
@@ -351,6 +391,8 @@ std::string stainTable(const json& document, size_t k)
                        "<th class=\"n\">speed (m/s)</th><th class=\"n\">length (m)</th><th class=\"n\">points</th>"
                        "<th class=\"n\">pairs met</th><th class=\"n\">straight-line miss (cm)</th>";
     if (hasFit) html += "<th class=\"n\">fit residual (\u03c3)</th><th>down-weighted</th>";
+    const bool severalOrigins = dataset["origins"].is_array() && dataset["origins"].size() > 1;
+    if (severalOrigins) html += "<th class=\"n\">origin</th>";
     html += "</tr></thead><tbody>";
     std::vector<bool> downWeighted(dataset["drops"].size(), false);
     if (hasFit)
@@ -377,6 +419,7 @@ std::string stainTable(const json& document, size_t k)
             html += std::string("<td data-sort=\"") + (downWeighted[j] ? "1\"><span class=\"flag\">yes</span>" : "0\">no") +
                     "</td>";
         }
+        if (severalOrigins) html += originCell(document, k, drop["origin"]);
         html += "</tr>";
     }
     return html + "</tbody></table>";

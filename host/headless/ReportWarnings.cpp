@@ -1,5 +1,7 @@
 #include "host/headless/ReportWarnings.h"
 
+#include "host/headless/OriginsReport.h"
+
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "host/headless/StateReport.h"
@@ -132,6 +134,8 @@ nlohmann::json trustWarnings(const Gorix& dataset, const GorixPlugin& plugin, co
                                        ": on the side their flights did not come from. Their directions may have been "
                                        "read the wrong way round, or the surfaces misplaced."));
     }
+    const nlohmann::json blows = originsWarning(dataset);
+    if (!blows.is_null()) warnings.push_back(warning(blows["title"], blows["text"]));
     return warnings;
 }
 

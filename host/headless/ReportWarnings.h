@@ -20,7 +20,8 @@ constexpr double kMostBehind = 0.5;          // share of stains the fit lies beh
 // estimate from earlier settings; speeds not measured; speeds replaced by
 // one common speed (`speedsReplacedBy`: "minError", "originVelocity" or
 // empty); few drops in the fit; a residual scale far above 1; many stains
-// down-weighted; a fit behind the surface the stains lie on. An empty array
+// down-weighted; a fit behind the surface the stains lie on; several blows
+// that do not separate cleanly (originsWarning). An empty array
 // when none applies.
 nlohmann::json trustWarnings(const Gorix& dataset, const GorixPlugin& plugin, const std::string& speedsReplacedBy);
 

@@ -1,6 +1,7 @@
 #include "host/headless/SceneRecords.h"
 
 #include "host/headless/FitReport.h"
+#include "host/headless/PictureColours.h"
 
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
@@ -40,6 +41,34 @@ osg::Vec4f markerColour(const Gorix& dataset)
     return material ? material->getDiffuse(osg::Material::FRONT) : osg::Vec4f(1.0f, 0.0f, 0.0f, 0.3f);
 }
 
+// The origins of a dataset whose stains separated into more than one: their
+// regions, each stain's origin, and its trajectory in the origin's colour.
+void addOrigins(const Gorix& dataset, DatasetRecord& record)
+{
+    const originfit::OriginMixtureResult& mixture = dataset.origins;
+    if (!mixture.fitted || mixture.origins.size() < 2) return;
+    for (size_t k = 0; k < mixture.origins.size(); ++k) {
+        const originfit::OriginFitResult& fit = mixture.origins[k].fit;
+        EllipsoidRecord region;
+        region.centre = fit.position;
+        for (int a = 0; a < 3; ++a) {
+            region.axes[a] = fit.axes[a];
+            region.semiAxes[a] = fit.semiAxes[a];
+        }
+        region.colour = colours::originColour(k).colour;
+        region.colour.a() = colours::kOriginRegionAlpha;
+        record.originRegions.push_back(region);
+    }
+    record.stainOrigins.assign(record.stains.size(), -1);
+    for (size_t i = 0; i < record.stainOrigins.size() && i < mixture.assignment.size(); ++i) {
+        const int origin = mixture.assignment[i];
+        record.stainOrigins[i] = origin;
+        if (origin < 0 || i >= record.trajectories.size()) continue;
+        std::vector<osg::Vec4f>& colours = record.trajectories[i].colours;
+        colours.assign(colours.size(), colours::originColour(static_cast<size_t>(origin)).colour);
+    }
+}
+
 } // namespace
 
 std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin, const std::vector<std::optional<osg::Vec3d>>& trueSources)
@@ -75,6 +104,7 @@ std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin, const std::ve
             for (const originfit::SpeedProfilePoint& point : profile)
                 if (point.fitted) record.speedProfile.push_back(point.position);
         }
+        addOrigins(*dataset, record);
         const StraightLineEstimate straightLine = straightLineEstimateOf(*dataset);
         record.hasStraightLine = straightLine.found;
         record.straightLine = straightLine.position;

@@ -41,6 +41,12 @@ struct DatasetRecord {
     // m, the fit's speed profile: the origin at each launch speed held, in
     // order of speed; empty where no speed was fitted.
     std::vector<osg::Vec3d> speedProfile;
+    // Where the stains separated into several origins (OriginsReport.h): each
+    // origin's 90 % region in its colour, most stains first, and per stain
+    // its origin (-1 for none); the trajectories of an origin's stains are
+    // coloured as it is. Both empty for one origin.
+    std::vector<EllipsoidRecord> originRegions;
+    std::vector<int> stainOrigins;
     bool hasStraightLine = false;              // the straight-line estimate of the stains' back-lines
     osg::Vec3d straightLine;                   // m
     bool hasTrueSource = false;                // the source of a simulated pattern

@@ -29,6 +29,17 @@ std::vector<std::string> wrapSentences(const std::vector<std::string>& sentences
     return lines;
 }
 
+// "Orange, Yellow and Violet: each origin's stains and 90 % region, ..."
+std::string originsLegend(size_t origins)
+{
+    std::string names;
+    for (size_t k = 0; k < origins; ++k) {
+        if (k > 0) names += k + 1 == origins ? " and " : ", ";
+        names += colours::originColour(k).name;
+    }
+    return names + ": each origin's stains and 90 % region, where the stains separated into several.";
+}
+
 // The legend's sentences: one per kind of thing drawn, each once.
 std::vector<std::string> legendSentences(const SnapshotContent& content)
 {
@@ -44,6 +55,7 @@ std::vector<std::string> legendSentences(const SnapshotContent& content)
         for (const SnapshotEstimate& estimate : dataset.estimates) addOnce(estimate.legend);
     }
     if (!content.regions.empty()) addOnce(kRegionLegend);
+    if (content.origins > 1) addOnce(originsLegend(content.origins));
     if (!content.stains.empty()) addOnce(kStainsLegend);
     if (!content.trueSources.empty()) addOnce(kSourceLegend);
     return sentences;

@@ -3,6 +3,8 @@
 // what is drawn. The words need no renderer.
 #pragma once
 
+#include "host/headless/PictureColours.h"
+
 #include <osg/Node>
 #include <osg/Vec3d>
 #include <osg/Vec3f>
@@ -38,11 +40,14 @@ struct SnapshotRegion {
     osg::Vec3d centre;                 // m
     osg::Vec3d axes[3];                // unit
     double semiAxes[3] = {0.0, 0.0, 0.0}; // m
+    osg::Vec4f colour = colours::kFit; // of the outline: the fit's, or an origin's
 };
 
 struct SnapshotContent {
     osg::ref_ptr<osg::Node> objects;     // the host's objects root; shown, never changed
     std::vector<osg::Vec3f> stains;      // m, drawn as dots
+    std::vector<osg::Vec4f> stainColours; // per stain, where some file's stains separated into origins; else empty
+    size_t origins = 0;                  // the most origins of a file whose stains separated into several
     std::vector<osg::Vec3d> trueSources; // m, drawn as crosses over everything
     std::vector<SnapshotRegion> regions; // the fits' 90 % regions, outlined
     std::vector<SnapshotDataset> datasets; // in load order, one caption line each

@@ -296,17 +296,18 @@ std::vector<osg::Vec3d> groundGridReach(const ViewLayout& layout, const osg::Bou
     };
 }
 
-osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains)
+osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains, const std::vector<osg::Vec4f>& stainColours)
 {
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     if (stains.empty()) return geode;
     osg::ref_ptr<osg::Vec3Array> points = new osg::Vec3Array(stains.begin(), stains.end());
-    osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
-    colors->push_back(colours::kStain);
+    const bool perStain = stainColours.size() == stains.size();
+    osg::ref_ptr<osg::Vec4Array> colors = perStain ? new osg::Vec4Array(stainColours.begin(), stainColours.end())
+                                                   : new osg::Vec4Array(1, &colours::kStain);
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
     geometry->setUseDisplayList(false);
     geometry->setVertexArray(points.get());
-    geometry->setColorArray(colors.get(), osg::Array::BIND_OVERALL);
+    geometry->setColorArray(colors.get(), perStain ? osg::Array::BIND_PER_VERTEX : osg::Array::BIND_OVERALL);
     geometry->addPrimitiveSet(new osg::DrawArrays(GL_POINTS, 0, static_cast<GLsizei>(points->size())));
     osg::ref_ptr<osg::StateSet> state = unlitState();
     state->setAttributeAndModes(new osg::Point(kStainDotSize), osg::StateAttribute::ON);
@@ -351,7 +352,7 @@ osg::ref_ptr<osg::Node> regionOutlines(const std::vector<SnapshotRegion>& region
                 const double t0 = 2.0 * osg::PI * k / kRegionOutlineSegments;
                 const double t1 = 2.0 * osg::PI * (k + 1) / kRegionOutlineSegments;
                 lines.add(region.centre + u * std::cos(t0) + v * std::sin(t0),
-                          region.centre + u * std::cos(t1) + v * std::sin(t1), colours::kFit);
+                          region.centre + u * std::cos(t1) + v * std::sin(t1), region.colour);
             }
         }
     }

@@ -65,8 +65,9 @@ osg::ref_ptr<osg::Node> groundGrid(const ViewLayout& layout, const osg::Bounding
 // framing the perspective view.
 std::vector<osg::Vec3d> groundGridReach(const ViewLayout& layout, const osg::BoundingBoxd& grid, double step);
 
-// A dot for every stain; an empty node for no stains.
-osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains);
+// A dot for every stain, in its colour where `stainColours` gives one per
+// stain, else in the stains' colour; an empty node for no stains.
+osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains, const std::vector<osg::Vec4f>& stainColours);
 
 // A cross of three axis lines, `halfSize` metres each way, at every source,
 // drawn over everything else of the scene.

@@ -134,6 +134,7 @@ headless::SnapshotContent snapshotContent(const headless::HostSession& session, 
             }
             content.regions.push_back(region);
         }
+        headless::addOriginsToSnapshot(gorix->datasets, content);
     }
     content.datasets = snapshotDatasets(session, truths);
     return content;

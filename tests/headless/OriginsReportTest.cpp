@@ -97,6 +97,49 @@ TEST_F(OriginsReportTest, OneOriginAskedForIsTheSingleFit)
     EXPECT_EQ(dataset["originSearch"]["separation"], "unclear");
 }
 
+TEST_F(OriginsReportTest, TheScenesDrawEachOriginsStainsAndRegionInItsColour)
+{
+    for (const char* scene : {"room.gltf", "room.obj"}) {
+        const testsupport::HeadlessResult run = runHeadless({"blows.nfix", "--scene", scene}, scratch.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    const nlohmann::json gltf = nlohmann::json::parse(testsupport::readFile(scratch.pathOf("room.gltf")));
+    std::vector<std::string> nodes;
+    for (const nlohmann::json& node : gltf["nodes"]) nodes.push_back(node["name"]);
+    for (const char* name : {"origin 1 stains", "origin 1 region", "origin 2 stains", "origin 2 region"})
+        EXPECT_NE(std::find(nodes.begin(), nodes.end(), name), nodes.end()) << name;
+    EXPECT_EQ(std::find(nodes.begin(), nodes.end(), "origin 3 region"), nodes.end());
+    const std::string obj = testsupport::readFile(scratch.pathOf("room.obj"));
+    const std::string mtl = testsupport::readFile(scratch.pathOf("room.mtl"));
+    for (const char* material : {"newmtl origin_1\n", "newmtl origin_1_region\n", "newmtl origin_2_region\n"})
+        EXPECT_NE(mtl.find(material), std::string::npos) << material;
+    EXPECT_NE(obj.find("usemtl origin_2_region"), std::string::npos);
+}
+
+TEST_F(OriginsReportTest, TheReportListsTheOriginsAndEachStainsOrigin)
+{
+    const testsupport::HeadlessResult run = runHeadless({"blows.nfix", "--report", "case.html"}, scratch.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string page = testsupport::readFile(scratch.pathOf("case.html"));
+    EXPECT_NE(page.find("Origin 1 of 2</th>"), std::string::npos);
+    EXPECT_NE(page.find("Origin 2 of 2</th>"), std::string::npos);
+    EXPECT_NE(page.find("<th class=\"n\">origin</th>"), std::string::npos) << "the stain table's column";
+    EXPECT_NE(page.find("title=\"origin 2 of 2\""), std::string::npos);
+    EXPECT_NE(page.find("origins of several blows, most stains first"), std::string::npos) << "the 3-D view's legend";
+    EXPECT_EQ(page.find("More than one blow, not cleanly separated."), std::string::npos);
+}
+
+TEST_F(OriginsReportTest, TheReportWarnsWhereTheBlowsDoNotSeparate)
+{
+    const testsupport::HeadlessResult run =
+        runHeadless({"blows.nfix", "--origins", "1", "--report", "case.html"}, scratch.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string page = testsupport::readFile(scratch.pathOf("case.html"));
+    EXPECT_NE(page.find("More than one blow, not cleanly separated."), std::string::npos);
+    EXPECT_EQ(page.find("Origin 1 of"), std::string::npos) << "one origin: the fit's row alone";
+    EXPECT_EQ(page.find("<th class=\"n\">origin</th>"), std::string::npos);
+}
+
 TEST(OriginsReport, AWallOfOneBlowHasOneOriginTheFitAndItsLabelIsTheFits)
 {
     const testsupport::HeadlessResult run =

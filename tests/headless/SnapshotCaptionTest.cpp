@@ -84,6 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Lines", "Cyan dots", "Red sphere", "Red square", "Blue outline"}}),
     [](const ::testing::TestParamInfo<LegendCase>& info) { return std::string(info.param.name); });
 
+TEST(SnapshotLegend, NamesTheOriginsColoursWhereTheStainsSeparatedIntoSeveral)
+{
+    SnapshotContent content;
+    content.stains.push_back(osg::Vec3f(0.0f, 0.2f, 1.2f));
+    content.datasets.push_back(dataset("wall.nfix", true));
+    EXPECT_EQ(legendOf(content).find("each origin's"), std::string::npos);
+    content.origins = 3;
+    EXPECT_NE(legendOf(content).find("Orange, Yellow and Violet: each origin's stains and 90 % region"),
+              std::string::npos)
+        << legendOf(content);
+}
+
 TEST(SnapshotLegend, EmptySceneHasNoLegendAndLongLegendsWrap)
 {
     EXPECT_TRUE(headless::legendLines(SnapshotContent{}, kLineLength).empty());

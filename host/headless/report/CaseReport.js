@@ -64,7 +64,8 @@
   // ---- 3-D view -----------------------------------------------------------
 
   var layerNames = [["trajectories", "trajectories"], ["stains", "stains"], ["sphere", "origin sphere"],
-                    ["fit", "fit ellipsoid"], ["profile", "fit's speed profile"], ["straight", "straight-line estimate"],
+                    ["fit", "fit ellipsoid"], ["profile", "fit's speed profile"], ["origins", "origins of several blows"],
+                    ["straight", "straight-line estimate"],
                     ["truth", "true source"],
                     ["grid", "floor grid"], ["walls", "walls"], ["axes", "axes and scale"]];
 
@@ -137,12 +138,16 @@
 
   // The trajectories in their colours per point; with `fileColour`, every
   // point but those drawn red (at or above the break-up speed) in it.
-  function trajectoryLines(trajectories, fileColour) {
+  // The trajectories in their line colour, or in `fileColour`; with
+  // `colourOfDrop` (drop index to a colour or null), a drop's in its own.
+  // Red where at or above the break-up speed stays red.
+  function trajectoryLines(trajectories, fileColour, colourOfDrop) {
     var group = new THREE.Group();
-    var own = fileColour ? colourOf(fileColour) : null;
-    trajectories.forEach(function (trajectory) {
+    trajectories.forEach(function (trajectory, d) {
       if (trajectory.points.length < 6) return;
       var rgb = trajectory.colors.map(function (c) { return c / 255; });
+      var tint = (colourOfDrop && colourOfDrop(d)) || fileColour;
+      var own = tint ? colourOf(tint) : null;
       if (own) {
         for (var i = 0; i + 2 < rgb.length; i += 3) {
           var breakUp = rgb[i] === 1 && rgb[i + 1] === 0 && rgb[i + 2] === 0;
@@ -157,13 +162,44 @@
     return group;
   }
 
-  function stainPoints(dataset, colour) {
+  // The stains in `colour`; with `originColours`, a stain of an origin in its origin's.
+  function stainPoints(dataset, colour, originColours) {
     var positions = [];
-    dataset.drops.forEach(function (drop) { if (finitePoint(drop.position)) positions.push.apply(positions, drop.position); });
+    var tints = [];
+    dataset.drops.forEach(function (drop) {
+      if (!finitePoint(drop.position)) return;
+      positions.push.apply(positions, drop.position);
+      var own = originColours && typeof drop.origin === "number" ? originColours[drop.origin % originColours.length] : colour;
+      var c = new THREE.Color(colourOf(own));
+      tints.push(c.r, c.g, c.b);
+    });
     var geometry = new THREE.BufferGeometry();
     geometry.setAttribute("position", new THREE.Float32BufferAttribute(positions, 3));
-    return new THREE.Points(geometry, new THREE.PointsMaterial({ color: colourOf(colour), size: 5, sizeAttenuation: false }));
+    geometry.setAttribute("color", new THREE.Float32BufferAttribute(tints, 3));
+    return new THREE.Points(geometry, new THREE.PointsMaterial({ vertexColors: true, size: 5, sizeAttenuation: false }));
   }
+
+  // A fit's 90 % region (squared Mahalanobis distance 6.25, χ² with 3 degrees
+  // of freedom) and a mark at its centre, in `colour`; null without a region.
+  function regionOf(fit, colour, markSize) {
+    var rows = fit ? covarianceRows(fit.covariance) : null;
+    if (!fit || !finitePoint(fit.position) || !rows) return null;
+    var group = new THREE.Group();
+    var eigen = symmetricEigen(rows);
+    var ellipsoid = new THREE.Mesh(new THREE.SphereGeometry(1, 32, 20), translucent(colourOf(colour), 0.35));
+    var basis = new THREE.Matrix4().makeBasis(vector(eigen.vectors[0]), vector(eigen.vectors[1]), vector(eigen.vectors[2]));
+    ellipsoid.quaternion.setFromRotationMatrix(basis);
+    ellipsoid.scale.set(2.5 * Math.sqrt(Math.max(eigen.values[0], 1e-12)),
+                        2.5 * Math.sqrt(Math.max(eigen.values[1], 1e-12)),
+                        2.5 * Math.sqrt(Math.max(eigen.values[2], 1e-12)));
+    ellipsoid.position.copy(vector(fit.position));
+    group.add(ellipsoid);
+    group.add(marker(vector(fit.position), markSize, colourOf(colour)));
+    return group;
+  }
+
+  // The origins where the stains separated into several; empty otherwise.
+  function originsOf(dataset) { return Array.isArray(dataset.origins) && dataset.origins.length > 1 ? dataset.origins : []; }
 
   // Text that faces the eye at `position`, `height` metres high.
   function label(words, position, height, colour) {
@@ -221,8 +257,13 @@
     var geometry = report.datasets[k];
     var several = state.datasets.length > 1;
     var fileColour = several && geometry ? geometry.colour : null;
-    layers.trajectories = trajectoryLines(geometry ? geometry.trajectories : [], fileColour);
-    layers.stains = stainPoints(dataset, fileColour || colours.stains);
+    var origins = originsOf(dataset);
+    var originColourOf = origins.length ? function (d) {
+      var drop = dataset.drops[d];
+      return drop && typeof drop.origin === "number" ? colours.origins[drop.origin % colours.origins.length] : null;
+    } : null;
+    layers.trajectories = trajectoryLines(geometry ? geometry.trajectories : [], fileColour, originColourOf);
+    layers.stains = stainPoints(dataset, fileColour || colours.stains, origins.length ? colours.origins : null);
     layers.sphere = new THREE.Group();
     if (hasEstimate(dataset) && finitePoint(dataset.origin)) {
       var centre = vector(dataset.origin);
@@ -234,20 +275,13 @@
     }
     layers.fit = new THREE.Group();
     var fit = fitOf(dataset);
-    var rows = fit ? covarianceRows(fit.covariance) : null;
-    if (fit && finitePoint(fit.position) && rows) {
-      var eigen = symmetricEigen(rows);
-      var ellipsoid = new THREE.Mesh(new THREE.SphereGeometry(1, 32, 20), translucent(colourOf(colours.fit), 0.35));
-      var basis = new THREE.Matrix4().makeBasis(vector(eigen.vectors[0]), vector(eigen.vectors[1]), vector(eigen.vectors[2]));
-      ellipsoid.quaternion.setFromRotationMatrix(basis);
-      // The 90 % region: squared Mahalanobis distance 6.25 (χ², 3 degrees of freedom).
-      ellipsoid.scale.set(2.5 * Math.sqrt(Math.max(eigen.values[0], 1e-12)),
-                          2.5 * Math.sqrt(Math.max(eigen.values[1], 1e-12)),
-                          2.5 * Math.sqrt(Math.max(eigen.values[2], 1e-12)));
-      ellipsoid.position.copy(vector(fit.position));
-      layers.fit.add(ellipsoid);
-      layers.fit.add(marker(vector(fit.position), markSize, colourOf(colours.fit)));
-    }
+    var region = regionOf(fit, colours.fit, markSize);
+    if (region) layers.fit.add(region);
+    layers.origins = new THREE.Group();
+    origins.forEach(function (origin, o) {
+      var own = regionOf(origin, colours.origins[o % colours.origins.length], markSize);
+      if (own) layers.origins.add(own);
+    });
     // The speed profile: the origin at each launch speed held, joined in order of speed.
     layers.profile = new THREE.Group();
     var profile = fit && Array.isArray(fit.speedProfile)
@@ -286,6 +320,7 @@
       if (hasEstimate(dataset) && finitePoint(dataset.origin)) box.expandByPoint(vector(dataset.origin));
       var fit = fitOf(dataset);
       if (fit && finitePoint(fit.position)) box.expandByPoint(vector(fit.position));
+      originsOf(dataset).forEach(function (origin) { if (finitePoint(origin.position)) box.expandByPoint(vector(origin.position)); });
       if (dataset.straightLine && finitePoint(dataset.straightLine.position)) box.expandByPoint(vector(dataset.straightLine.position));
       if (dataset.truth && finitePoint(dataset.truth.source)) box.expandByPoint(vector(dataset.truth.source));
     });
@@ -477,6 +512,7 @@
     toolbar.appendChild(files);
     var layerBox = element("fieldset", {}, [element("legend", { text: "layers" })]);
     var swatches = { stains: colours.stains, sphere: colours.estimate, fit: colours.fit, profile: colours.fit,
+                     origins: colours.origins[0],
                      straight: colours.straightLine,
                      truth: colours.truth };
     layerNames.forEach(function (entry) {
