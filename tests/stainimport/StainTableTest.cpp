@@ -52,6 +52,15 @@ TEST(StainTable, FindsItsColumnsByNameInAnyCaseAndOrderAndPassesOverTheRest)
     EXPECT_DOUBLE_EQ(second.volumeMicrolitres, 0.0);
 }
 
+TEST(StainTable, AQuotedCellHoldsItsSeparatorAndADoubledQuoteStandsForOne)
+{
+    const std::string text = "x,y,width,length,gamma,ID\n0.5,1,0.001,0.002,90,\"s \"\"one\"\", left\"\n";
+    const StainTable table = stainimport::readStainTable(text, "t.csv", wallAndFloor());
+    ASSERT_EQ(table.error, "");
+    ASSERT_EQ(table.stains.size(), 1u);
+    EXPECT_EQ(table.stains[0].id, "s \"one\", left");
+}
+
 TEST(StainTable, ReadsTabsSemicolonsQuotesAndWindowsLineBreaks)
 {
     const char* tables[] = {
