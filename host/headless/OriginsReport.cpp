@@ -2,6 +2,7 @@
 
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
+#include "drop/Flight.h"
 #include "host/headless/FitReport.h"
 #include "host/headless/PictureColours.h"
 #include "origin/OriginFitText.h"
@@ -66,6 +67,46 @@ nlohmann::json originSearchJson(const Gorix& dataset)
     };
 }
 
+// The most trajectory points the snapshot redraws in the origins' colours:
+// a large file's trajectories are drawn with every k-th point.
+constexpr size_t kMostPathPoints = 200000;
+
+// The trajectories of the dataset's stains that belong to an origin, each in
+// its origin's colour where below the break-up speed.
+void addOriginPaths(const Gorix& dataset, std::vector<SnapshotPath>& paths)
+{
+    size_t total = 0;
+    for (const Drop* drop : dataset.drops) total += drop->points ? drop->points->size() : 0;
+    const size_t stride = std::max<size_t>(1, (total + kMostPathPoints - 1) / kMostPathPoints);
+    const std::vector<int>& assignment = dataset.origins.assignment;
+    size_t i = 0;
+    for (const Drop* drop : dataset.drops) {
+        const int origin = i < assignment.size() ? assignment[i] : -1;
+        ++i;
+        if (origin < 0 || !drop->points || drop->points->size() < 2) continue;
+        // The parts below the break-up speed: the scene's red above it stays in sight.
+        SnapshotPath path;
+        path.colour = colours::originColour(static_cast<size_t>(origin)).colour;
+        const osg::Vec3Array& points = *drop->points;
+        const auto red = [&](size_t k) {
+            return drop->pointColors && k < drop->pointColors->size() && (*drop->pointColors)[k] == flight::kBreakUpColor;
+        };
+        const auto endPath = [&]() {
+            if (path.points.size() >= 2) paths.push_back(path);
+            path.points.clear();
+        };
+        for (size_t k = 0; k < points.size(); k += stride) {
+            if (red(k)) {
+                endPath();
+                continue;
+            }
+            path.points.push_back(points[k]);
+        }
+        if ((points.size() - 1) % stride != 0 && !red(points.size() - 1)) path.points.push_back(points.back());
+        endPath();
+    }
+}
+
 void addOriginsToSnapshot(const std::list<Gorix*>& datasets, SnapshotContent& content)
 {
     std::vector<osg::Vec4f> stainColours;
@@ -78,6 +119,7 @@ void addOriginsToSnapshot(const std::list<Gorix*>& datasets, SnapshotContent& co
             stainColours.push_back(origin < 0 ? colours::kStain : colours::originColour(static_cast<size_t>(origin)).colour);
         }
         if (!several) continue;
+        addOriginPaths(*dataset, content.originPaths);
         most = std::max(most, mixture.origins.size());
         for (size_t k = 0; k < mixture.origins.size(); ++k) {
             const originfit::OriginFitResult& fit = mixture.origins[k].fit;

@@ -6,6 +6,7 @@
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "dataset/OriginFitView.h"
+#include "drop/Flight.h"
 #include "host/headless/StateReport.h"
 #include "host/headless/TextEncoding.h"
 #include "origin/StraightLineEstimate.h"
@@ -42,7 +43,8 @@ osg::Vec4f markerColour(const Gorix& dataset)
 }
 
 // The origins of a dataset whose stains separated into more than one: their
-// regions, each stain's origin, and its trajectory in the origin's colour.
+// regions, each stain's origin, and its trajectory in the origin's colour
+// (red where at or above the break-up speed stays red).
 void addOrigins(const Gorix& dataset, DatasetRecord& record)
 {
     const originfit::OriginMixtureResult& mixture = dataset.origins;
@@ -64,8 +66,9 @@ void addOrigins(const Gorix& dataset, DatasetRecord& record)
         const int origin = mixture.assignment[i];
         record.stainOrigins[i] = origin;
         if (origin < 0 || i >= record.trajectories.size()) continue;
-        std::vector<osg::Vec4f>& colours = record.trajectories[i].colours;
-        colours.assign(colours.size(), colours::originColour(static_cast<size_t>(origin)).colour);
+        // Red where at or above the break-up speed stays red.
+        for (osg::Vec4f& colour : record.trajectories[i].colours)
+            if (colour != flight::kBreakUpColor) colour = colours::originColour(static_cast<size_t>(origin)).colour;
     }
 }
 

@@ -176,6 +176,7 @@ osg::ref_ptr<osg::Group> snapshotScene(const SnapshotContent& content, osg::Came
 
     osg::ref_ptr<osgText::Font> font = snapshotFont();
     osg::ref_ptr<osg::Group> markers = new osg::Group;
+    markers->addChild(colouredPaths(content.originPaths).get());
     markers->addChild(stainDots(content.stains, content.stainColours).get());
     markers->addChild(regionOutlines(content.regions).get());
     markers->addChild(sourceCrosses(content.trueSources, 0.2 * step).get());

@@ -29,7 +29,7 @@ std::vector<std::string> wrapSentences(const std::vector<std::string>& sentences
     return lines;
 }
 
-// "Orange, Yellow and Violet: each origin's stains and 90 % region, ..."
+// "Orange, Yellow and Violet: each origin's stains, trajectories and 90 % region, ..."
 std::string originsLegend(size_t origins)
 {
     std::string names;
@@ -37,7 +37,7 @@ std::string originsLegend(size_t origins)
         if (k > 0) names += k + 1 == origins ? " and " : ", ";
         names += colours::originColour(k).name;
     }
-    return names + ": each origin's stains and 90 % region, where the stains separated into several.";
+    return names + ": each origin's stains, trajectories and 90 % region, where the stains separated into several.";
 }
 
 // The legend's sentences: one per kind of thing drawn, each once.

@@ -43,11 +43,19 @@ struct SnapshotRegion {
     osg::Vec4f colour = colours::kFit; // of the outline: the fit's, or an origin's
 };
 
+// A polyline in one colour: a trajectory of an origin's stain, drawn over
+// the scene's own line.
+struct SnapshotPath {
+    std::vector<osg::Vec3f> points; // m
+    osg::Vec4f colour;
+};
+
 struct SnapshotContent {
     osg::ref_ptr<osg::Node> objects;     // the host's objects root; shown, never changed
     std::vector<osg::Vec3f> stains;      // m, drawn as dots
     std::vector<osg::Vec4f> stainColours; // per stain, where some file's stains separated into origins; else empty
     size_t origins = 0;                  // the most origins of a file whose stains separated into several
+    std::vector<SnapshotPath> originPaths; // the trajectories of those origins' stains, in their colours
     std::vector<osg::Vec3d> trueSources; // m, drawn as crosses over everything
     std::vector<SnapshotRegion> regions; // the fits' 90 % regions, outlined
     std::vector<SnapshotDataset> datasets; // in load order, one caption line each

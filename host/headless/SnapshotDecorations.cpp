@@ -26,6 +26,8 @@ constexpr float kGridLineWidth = 1.0f;     // pixels
 constexpr float kStainDotSize = 6.0f;      // pixels
 constexpr float kSourceLineWidth = 3.0f;   // pixels
 constexpr int kRegionRenderBin = 15;       // after the translucent origin spheres
+constexpr int kPathRenderBin = 5;          // after the scene's own lines, before its translucent spheres
+constexpr float kPathLineWidth = 1.0f;     // pixels, as the scene's own lines
 constexpr float kRegionLineWidth = 2.0f;   // pixels
 constexpr int kRegionOutlineSegments = 96; // of each ellipse
 constexpr int kSourceRenderBin = 30;       // after the centre marks: the reference stays in sight
@@ -294,6 +296,22 @@ std::vector<osg::Vec3d> groundGridReach(const ViewLayout& layout, const osg::Bou
         {labelledX, labelledY, at.floor},
         {at.farX, at.farY, grid._max.z() + 2.0 * at.offset},
     };
+}
+
+osg::ref_ptr<osg::Node> colouredPaths(const std::vector<SnapshotPath>& paths)
+{
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    if (paths.empty()) return geode;
+    SegmentBuilder lines;
+    for (const SnapshotPath& path : paths)
+        for (size_t k = 0; k + 1 < path.points.size(); ++k)
+            lines.add(osg::Vec3d(path.points[k]), osg::Vec3d(path.points[k + 1]), path.colour);
+    osg::ref_ptr<osg::Geometry> geometry = lines.build(kPathLineWidth);
+    geometry->getOrCreateStateSet()->setAttributeAndModes(new osg::Depth(osg::Depth::LEQUAL, 0.0, 1.0, true),
+                                                          osg::StateAttribute::ON);
+    geometry->getOrCreateStateSet()->setRenderBinDetails(kPathRenderBin, "RenderBin");
+    geode->addDrawable(geometry.get());
+    return geode;
 }
 
 osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains, const std::vector<osg::Vec4f>& stainColours)

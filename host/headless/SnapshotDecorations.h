@@ -65,6 +65,10 @@ osg::ref_ptr<osg::Node> groundGrid(const ViewLayout& layout, const osg::Bounding
 // framing the perspective view.
 std::vector<osg::Vec3d> groundGridReach(const ViewLayout& layout, const osg::BoundingBoxd& grid, double step);
 
+// The paths as lines in their colours, drawn where they lie level with the
+// scene's own lines (over them); an empty node for no paths.
+osg::ref_ptr<osg::Node> colouredPaths(const std::vector<SnapshotPath>& paths);
+
 // A dot for every stain, in its colour where `stainColours` gives one per
 // stain, else in the stains' colour; an empty node for no stains.
 osg::ref_ptr<osg::Node> stainDots(const std::vector<osg::Vec3f>& stains, const std::vector<osg::Vec4f>& stainColours);

@@ -91,7 +91,7 @@ TEST(SnapshotLegend, NamesTheOriginsColoursWhereTheStainsSeparatedIntoSeveral)
     content.datasets.push_back(dataset("wall.nfix", true));
     EXPECT_EQ(legendOf(content).find("each origin's"), std::string::npos);
     content.origins = 3;
-    EXPECT_NE(legendOf(content).find("Orange, Yellow and Violet: each origin's stains and 90 % region"),
+    EXPECT_NE(legendOf(content).find("Orange, Yellow and Violet: each origin's stains, trajectories and 90 % region"),
               std::string::npos)
         << legendOf(content);
 }
