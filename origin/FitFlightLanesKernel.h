@@ -59,10 +59,11 @@ struct alignas(64) LaneColumns {
 using StepLanes = unsigned (*)(LaneColumns& columns);
 
 // The kernels: one vector of two lanes (SSE2, lanes 0-1) and one of four
-// (AVX2, lanes 0-3); the AVX2 one only on a processor that has it. Two
-// vectors side by side measure slower on either (the step is bound by the
-// square roots' and the divisions' throughput, not by its chain's latency,
-// and twice the state no longer fits the registers).
+// (AVX2, lanes 0-3); the AVX2 one only on a processor that has it. Each
+// kernel steps a single vector: the step is bound by the throughput of its
+// square roots and divisions, not by the latency of its chain, so a second
+// vector beside it has nothing to hide, and twice the state would not fit
+// the registers.
 unsigned stepLanesSse2(LaneColumns& columns);
 unsigned stepLanesAvx2(LaneColumns& columns);
 
