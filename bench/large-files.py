@@ -1,25 +1,27 @@
 #!/usr/bin/env python3
 """The large-file figures: a scanned wall of thousands of stains loaded,
-estimated and fitted, "minError" on it, its case report, measured with two
-builds (the tree before a change and after it) taking turns in the same run.
+estimated and fitted, "minError" on it, its case report, measured with one
+build, written into bench/results/large-files.json (bench/figures.py readme
+makes the tables of bench/README.md from it).
 
-usage: bench/large-files.py OLD_BUILD NEW_BUILD [--quick] [--write-readme]
+usage: bench/large-files.py BUILD [--quick] [--compare=OLD_BUILD] [--results=FILE]
 
 Each pattern is the simulator's two-wall pattern (source (0.9, 0.8, 1.1),
 seed 1, angles with 2 degrees and widths with 5 % measuring noise), written
 as NFI for the loads and DXF for "minError", as stainimport would write a
 measured table. Every figure is one run of `velmora-headless` under
-/usr/bin/time: wall time and peak resident memory. The loads of the new build
-run with standard error on a pseudo-terminal, so that its progress lines give
-the time of each phase (estimate, its second pass, fit). The --json of the
-largest load is hashed for 1, 2 and 8 threads.
+/usr/bin/time: wall time and peak resident memory. The largest load below
+20,000 stains also runs with standard error on a pseudo-terminal, so that
+its progress lines give the time of each phase (estimate, its second pass,
+fit), and its --json is hashed for 1, 2 and 8 threads.
 
---quick runs the small sizes only (for trying the script). --loads-only
-SIZE,... times the loads of those sizes on 8 threads alone and prints their
-rows. --write-readme puts the tables into bench/README.md between its
-large-file markers.
+--quick runs the small sizes only (for trying the script; its results go to
+standard output, not into the results file). --compare=OLD_BUILD times the
+loads with OLD_BUILD too, the two builds taking turns on each row, and prints
+their table (a change's before and after) instead of writing results.
 """
 import hashlib
+import json
 import os
 import pty
 import re
@@ -28,8 +30,7 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BEGIN = "<!-- large-file figures: begin (bench/large-files.py --write-readme) -->"
-END = "<!-- large-file figures: end -->"
+RESULTS = os.path.join(ROOT, "bench", "results", "large-files.json")
 
 
 def simulate(build, drops, path):
@@ -111,116 +112,92 @@ def fmt_run(run):
     return f"{seconds:.1f} s, {megabytes:.0f} MB"
 
 
+def machine():
+    """The processor and cores that measured, without the time or the host."""
+    model = ""
+    with open("/proc/cpuinfo") as f:
+        model = next((line.split(":", 1)[1].strip() for line in f if line.startswith("model name")), "")
+    return {"processor": model, "cores": os.cpu_count()}
+
+
+def compare(old, new, loads, scratch):
+    """The loads with two builds taking turns on each row, printed as a table."""
+    print("| work | threads | before | after |\n|---|---|---|---|")
+    for size, thread_counts in loads:
+        path = simulate(new, size, os.path.join(scratch, f"wall{size}.nfi"))
+        for threads in thread_counts:
+            before = timed(old, [path], threads)
+            after = timed(new, [path], threads)
+            print(f"| load + first estimate + fit, {size:,} stains | {threads} | {fmt_run(before)} | "
+                  f"{fmt_run(after)} |", flush=True)
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    quick = "--quick" in sys.argv
-    write = "--write-readme" in sys.argv
-    loads_only = next((a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--loads-only=")), None)
-    if len(args) != 2:
+    options = dict(a[2:].split("=", 1) if "=" in a else (a[2:], "") for a in sys.argv[1:] if a.startswith("--"))
+    if len(args) != 1 or not set(options) <= {"quick", "compare", "results"}:
         sys.exit(__doc__)
-    old, new = (os.path.abspath(a) for a in args)
+    build = os.path.abspath(args[0])
+    quick = "quick" in options
     scratch = os.environ.get("LARGE_FILES_DIR", "/tmp/gorix-large-files")
     os.makedirs(scratch, exist_ok=True)
-    cores = os.cpu_count()
-    load = os.getloadavg()[0]
 
     loads = [(1000, [1, 8]), (5000, [1, 8]), (10000, [8]), (18700, [8]), (50000, [8])]
     searches = [1000, 2000]
     if quick:
         loads = [(1000, [1, 8]), (2000, [8])]
         searches = [300]
-    largest = max(size for size, _ in loads if size <= 18700)
-
-    if loads_only:
-        print("| work | threads | before | after |\n|---|---|---|---|")
-        for size in (int(text) for text in loads_only.split(",")):
-            path = simulate(new, size, os.path.join(scratch, f"wall{size}.nfi"))
-            before = timed(old, [path], 8)
-            after = timed(new, [path], 8)
-            print(f"| load + first estimate + fit, {size:,} stains | 8 | {fmt_run(before)} | {fmt_run(after)} |")
+    if "compare" in options:
+        compare(os.path.abspath(options["compare"]), build, loads, scratch)
         return
+    largest = max(size for size, _ in loads if size <= 18700)
+    biggest = max(size for size, _ in loads)
 
     # The program, the plug-in and the libraries without a stain: taken off
     # the peak before it is shared out over the stains.
     empty = os.path.join(scratch, "empty.nfi")
     open(empty, "w").close()
-    baseline = {build: timed(build, [empty], 1)[1] for build in (old, new)}
+    empty_megabytes = timed(build, [empty], 1)[1]
 
     rows = []
-    per_stain = []
     for size, thread_counts in loads:
-        path = simulate(new, size, os.path.join(scratch, f"wall{size}.nfi"))
+        path = simulate(build, size, os.path.join(scratch, f"wall{size}.nfi"))
         for threads in thread_counts:
-            before = timed(old, [path], threads)
-            after = timed(new, [path], threads)
-            rows.append((f"load + first estimate + fit, {size:,} stains", threads, before, after))
-            per_stain.append((size, threads, (before[1] - baseline[old]) * 1048576 / size,
-                              (after[1] - baseline[new]) * 1048576 / size))
+            seconds, megabytes = timed(build, [path], threads)
+            rows.append({"key": f"load-{size}-{threads}", "work": f"load + first estimate + fit, {size:,} stains",
+                         "stains": size, "threads": threads, "seconds": seconds, "megabytes": megabytes})
             print(rows[-1], flush=True)
     for size in searches:
-        path = simulate(new, size, os.path.join(scratch, f"wall{size}.gorixdxf"))
-        press = [path, "--press", f"{path}:minError"]
-        # The tree before took 12 minutes for 2,000 stains: it runs the smallest only.
-        before = timed(old, press, 8) if size == searches[0] else None
-        after = timed(new, press, 8)
-        rows.append((f"\"minError\", {size:,} stains (DXF)", 8, before, after))
+        path = simulate(build, size, os.path.join(scratch, f"wall{size}.gorixdxf"))
+        seconds, megabytes = timed(build, [path, "--press", f"{path}:minError"], 8)
+        rows.append({"key": f"minError-{size}-8", "work": f"\"minError\", {size:,} stains (DXF)", "stains": size,
+                     "threads": 8, "seconds": seconds, "megabytes": megabytes})
         print(rows[-1], flush=True)
     report_path = os.path.join(scratch, "report.html")
     wall = os.path.join(scratch, f"wall{largest}.nfi")
-    report_sizes = []
-    for build in (old, new):
-        run = timed(build, [wall, "--report", report_path], 8)
-        report_sizes.append((run, os.path.getsize(report_path) / 1e6))
-    rows.append((f"`--report` of the {largest:,} stains", 8, report_sizes[0][0], report_sizes[1][0]))
+    seconds, megabytes = timed(build, [wall, "--report", report_path], 8)
+    rows.append({"key": f"report-{largest}-8", "work": f"`--report` of the {largest:,} stains", "stains": largest,
+                 "threads": 8, "seconds": seconds, "megabytes": megabytes})
+    report = {"stains": largest, "pageMegabytes": os.path.getsize(report_path) / 1e6}
 
-    timeline = phases(new, [wall], 8)
-    hashes = [(threads, json_hash(new, [wall], threads, scratch)) for threads in (1, 2, 8)]
-    biggest = max(size for size, _ in loads)
-    labels = [(name, label_of(build, [os.path.join(scratch, f"wall{biggest}.nfi")], 8, scratch))
-              for name, build in (("before", old), ("after", new))]  # the largest load once more, for its label
-
-    lines = [BEGIN, "",
-             f"Made by `bench/large-files.py` on a {cores}-core machine (load average {load:.0f} at the start), "
-             "the build before this work and after it taking turns on each row; one run each, wall time and peak "
-             "resident memory of `velmora-headless` (`/usr/bin/time`).", "",
-             "| work | threads | before | after |", "|---|---|---|---|"]
-    for name, threads, before, after in rows:
-        lines.append(f"| {name} | {threads} | {fmt_run(before) if before else 'not run'} | {fmt_run(after)} |")
-    lines += ["", f"The page of `--report` of the {largest:,} stains: {report_sizes[0][1]:.1f} MB before, "
-              f"{report_sizes[1][1]:.1f} MB after.", "",
-              "Memory per stain: the peak resident memory less that of the same program with an empty file "
-              f"({baseline[old]:.0f} MB before, {baseline[new]:.0f} MB after), over the stains:", "",
-              "| stains | threads | before | after |", "|---|---|---|---|"]
-    for size, threads, before, after in per_stain:
-        lines.append(f"| {size:,} | {threads} | {before / 1024:.1f} kB | {after / 1024:.1f} kB |")
-    lines += ["", f"Phases of the {largest:,}-stain load after, on 8 threads (from its progress lines on a terminal):", ""]
+    timeline = phases(build, [wall], 8)
     first = timeline.get("estimate end", 0) - timeline.get("estimate start", 0)
     second = timeline.get("second pass end", 0) - timeline.get("second pass start", 0)
-    lines.append(f"| reading and first trajectories | estimate, first pass | second pass (rows searched again) | fit | "
-                 f"whole run |")
-    lines.append("|---|---|---|---|---|")
-    lines.append(f"| {timeline.get('estimate start', 0):.1f} s | {first:.1f} s | {second:.1f} s | "
-                 f"{timeline.get('fit', 0):.1f} s | {timeline['total']:.1f} s |")
-    lines += ["", f"`--json` of the {largest:,}-stain load after, SHA-256 (first 16 digits) by thread count: " +
-              ", ".join(f"{threads}: `{digest}`" for threads, digest in hashes) +
-              (" (the same)." if len({d for _, d in hashes}) == 1 else " (DIFFERENT)."), "",
-              f"The label of the {biggest:,}-stain load:", ""]
-    for name, label in labels:
-        lines.append(f"- {name}: `{label}`")
-    lines += ["", END]
-    text = "\n".join(lines)
-    print(text)
-    if write:
-        readme = os.path.join(ROOT, "bench", "README.md")
-        with open(readme) as f:
-            content = f.read()
-        if BEGIN in content:
-            head, rest = content.split(BEGIN, 1)
-            content = head + text + rest.split(END, 1)[1]
-        else:
-            content = content.rstrip("\n") + "\n\n" + text + "\n"
-        with open(readme, "w") as f:
-            f.write(content)
+    phase_shares = {"stains": largest, "reading": timeline.get("estimate start", 0), "firstPass": first,
+                    "secondPass": second, "fit": timeline.get("fit", 0), "total": timeline["total"]}
+    hashes = {str(threads): json_hash(build, [wall], threads, scratch) for threads in (1, 2, 8)}
+    label = label_of(build, [os.path.join(scratch, f"wall{biggest}.nfi")], 8, scratch)
+
+    results = {"machine": machine(), "rows": rows, "emptyMegabytes": empty_megabytes, "report": report,
+               "phases": phase_shares, "jsonHashes": hashes, "largestLabel": {"stains": biggest, "label": label}}
+    text = json.dumps(results, indent=1) + "\n"
+    if quick:
+        print(text)
+        return
+    path = options.get("results") or RESULTS
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
 
 
 if __name__ == "__main__":
