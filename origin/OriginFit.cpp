@@ -103,6 +103,7 @@ struct Workspace {
     std::vector<DropBlock> blocks;
     std::vector<int> used;            // indices of the usable drops
     std::vector<char> tied;           // per drop: tied to the common launch speed
+    std::vector<double> shares;       // per drop: wᵢ, the weight of its term
     LaunchModel launch;
     RobustLoss loss;
     WorkerPool* pool = nullptr;       // shares the drops' traces; null: all on the calling thread
@@ -385,11 +386,11 @@ double launchPriorCost(const LaunchModel& launch, double logLaunchSpeed)
     return z * z;
 }
 
-// Σᵢ ρ(termᵢ): F without the launch prior.
+// Σᵢ wᵢ ρ(termᵢ): F without the launch prior.
 double dataCost(const Workspace& ws, const std::vector<DropTerm>& terms)
 {
     double cost = 0.0;
-    for (int i : ws.used) cost += ws.loss.evaluate(terms[i].term).cost;
+    for (int i : ws.used) cost += ws.shares[i] * ws.loss.evaluate(terms[i].term).cost;
     return cost;
 }
 
@@ -425,7 +426,7 @@ void eliminateDrops(Workspace& ws, const std::vector<osg::Vec3d>& changes, doubl
     Vec4 eliminatedGradient;
     for (int i : ws.used) {
         const DropTerm& term = ws.terms[i];
-        const double w = ws.loss.evaluate(term.term).weight;
+        const double w = ws.shares[i] * ws.loss.evaluate(term.term).weight;
         const Mat43& a = term.residualByChange;
         const Mat44 b = globalJacobian(ws, i, term, tolerance);
         globalBlock = globalBlock + transposeTimes(b, b) * w;
@@ -598,11 +599,14 @@ Workspace workspaceFor(const std::vector<FitDrop>& drops, const FitNoise& noise,
     ws.trial.resize(drops.size());
     ws.blocks.resize(drops.size());
     ws.tied.assign(drops.size(), 0);
+    ws.shares.assign(drops.size(), 0.0);
     for (size_t i = 0; i < drops.size(); ++i) {
         const FitDrop& drop = drops[i];
         const double speed = drop.flight.velocity.length();
-        const bool startable = drop.usable && speed > 0.0 && std::isfinite(speed) &&
-                               isFinitePoint(drop.flight.position) && precisionOf(drop, ws.precision[i]);
+        const bool startable = drop.usable && drop.share > 0.0 && drop.share <= 1.0 && speed > 0.0 &&
+                               std::isfinite(speed) && isFinitePoint(drop.flight.position) &&
+                               precisionOf(drop, ws.precision[i]);
+        ws.shares[i] = drop.share;
         if (!startable) continue;
         ws.used.push_back(static_cast<int>(i));
         ws.tied[i] = drop.speed == SpeedSource::sharedLaunch ? 1 : 0;
@@ -993,7 +997,8 @@ bool sameDropButLimit(const FitDrop& then, const FitDrop& now)
     return sameBits(a.position, b.position) && sameBits(a.velocity, b.velocity) && sameBits(a.diameter, b.diameter) &&
            sameBits(a.density, b.density) && sameBits(a.surfaceTension, b.surfaceTension) &&
            sameBits(a.floorHeight, b.floorHeight) && a.airResistance == b.airResistance &&
-           a.maxPoints == b.maxPoints && then.speed == now.speed && then.usable == now.usable;
+           a.maxPoints == b.maxPoints && then.speed == now.speed && then.usable == now.usable &&
+           sameBits(then.share, now.share);
 }
 
 bool sameNoise(const FitNoise& a, const FitNoise& b)

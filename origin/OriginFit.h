@@ -6,17 +6,18 @@
 // radians) and of its log start speed (δᵢ = Δ ln v), and, where some drop's
 // speed was measured by nothing, the log L of one launch speed common to the
 // drops at the source. Cost:
-//   F = Σᵢ ρ(θᵢᵀ Cᵢ⁻¹ θᵢ + |Pᵢ (X - cᵢ)|² / σ₀² + [tied] (ln sᵢ - L)² / σ_L²)
+//   F = Σᵢ wᵢ ρ(θᵢᵀ Cᵢ⁻¹ θᵢ + |Pᵢ (X - cᵢ)|² / σ₀² + [tied] (ln sᵢ - L)² / σ_L²)
 //       + (L - L₀)² / σ_Λ²
 // with cᵢ the point of the drop's flight traced from its changed start that is
 // nearest to X, Pᵢ = I - t tᵀ for the flight's unit direction t there, sᵢ its
 // speed there (the drop's speed at the source), σ₀ a model tolerance stepped
 // down through 5, 2, 1 and 0.5 cm, and ρ the robust loss of RobustLoss.h on
-// each drop's term. How δᵢ enters depends on what measured the drop's speed
-// (SpeedSource): its stain size (NFIX) or the file (NFI) give it a prior in
-// Cᵢ; a drop whose speed nothing measured (DXF) gets a wide prior and is tied
-// to the common launch speed, whose prior N(L₀, σ_Λ²) covers the range of
-// FitNoise. Levenberg-Marquardt with each drop's 3 × 3 block eliminated
+// each drop's term, wᵢ its share (1 but in a mixture of origins). How δᵢ
+// enters depends on what measured the drop's speed (SpeedSource): its stain
+// size (NFIX) or the file (NFI) give it a prior in Cᵢ; a drop whose speed
+// nothing measured (DXF) gets a wide prior and is tied to the common launch
+// speed, whose prior N(L₀, σ_Λ²) covers the range of FitNoise.
+// Levenberg-Marquardt with each drop's 3 × 3 block eliminated
 // (Schur complement onto X and L).
 //
 // The 90 % region: Σ_X = [S⁻¹]_XX max(1, F / (2N - G)) + s² I, S the Schur
@@ -56,6 +57,8 @@ struct FitDrop {
     Matrix3 startCovariance;   // Cᵢ of (up, side, δ), FitNoise.h
     SpeedSource speed = SpeedSource::held;
     bool usable = false;       // the drop has a trajectory (two points or more) to fit
+    double share = 1.0;        // the weight of its term in F, in (0, 1]: below 1 only where a
+                               // mixture of origins shares the drop between them (OriginMixture.h)
 };
 
 // Why a fit ended.

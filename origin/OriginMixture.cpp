@@ -27,6 +27,7 @@ namespace {
 // spent on the next assignment; the answer's origins are fitted in full.
 constexpr int kAlternationIterations = 15;
 constexpr double kSeedBandwidth = 0.15;   // m, of the mean shift over the pairs' midpoints
+constexpr double kMinShare = 0.01;        // a drop's share of an origin below which its fit leaves it out
 constexpr double kSeedMissScale = 0.10;   // m: a pair whose lines miss by this much weighs e^-1/2
 constexpr size_t kSeedPairs = 6000;       // pairs of start lines behind the seeds
 constexpr int kSeedStarts = 24;           // the densest cells of midpoints the mean shift starts from
@@ -199,7 +200,37 @@ std::vector<FitDrop> withOnly(const std::vector<FitDrop>& drops, const std::vect
     return subset;
 }
 
-// Each used drop's held-origin term at each seed.
+// The drops component `k` is fitted to while assignment and fit alternate:
+// each used drop with its share of the component, e^(-ρ(t_k) / 2) over the
+// same of every component and of the outlier class (e^(-kOutlierCost / 2)),
+// the drops of a share below kMinShare left out but for the component's
+// own, which keep at least that much.
+std::vector<FitDrop> withShares(const MixtureContext& context, const std::vector<HeldOriginTerms>& held, size_t k,
+                                const std::vector<int>& members)
+{
+    const RobustLoss loss;
+    std::vector<FitDrop> shared = context.drops;
+    for (FitDrop& drop : shared) drop.usable = false;
+    std::vector<double> costs(held.size());
+    for (int i : context.used) {
+        double lowest = kOutlierCost;
+        for (size_t j = 0; j < held.size(); ++j) {
+            const double term = held[j].terms[static_cast<size_t>(i)];
+            costs[j] = term >= 0.0 ? loss.evaluate(term).cost : std::numeric_limits<double>::infinity();
+            lowest = std::min(lowest, costs[j]);
+        }
+        double total = std::exp(-0.5 * (kOutlierCost - lowest));
+        for (double cost : costs) total += std::exp(-0.5 * (cost - lowest));
+        double share = std::exp(-0.5 * (costs[k] - lowest)) / total;
+        if (std::binary_search(members.begin(), members.end(), i)) share = std::max(share, kMinShare);
+        if (!(share >= kMinShare)) continue;
+        FitDrop& drop = shared[static_cast<size_t>(i)];
+        drop.usable = context.drops[static_cast<size_t>(i)].usable;
+        drop.share = std::min(1.0, share);
+    }
+    return shared;
+}
+
 // Each used drop's held-origin term at each seed.
 std::vector<HeldOriginTerms> termsAtSeeds(const MixtureContext& context, const std::vector<Seed>& seeds)
 {
@@ -310,13 +341,13 @@ void appraise(const MixtureContext& context, Solution& solution)
         solution.cost += c.fit.cost;
         solution.unknowns += c.fit.globalUnknowns;
     }
+    // Every used drop's changes are unknowns of every K, an outlier's as
+    // well (they are what lets it miss every origin): they count alike.
     for (int i : context.used) {
-        if (solution.assignment[i] < 0) {
-            solution.outliers.push_back(i);
-            solution.cost += kOutlierCost;
-        } else {
-            solution.unknowns += freeChanges(context.drops[i]);
-        }
+        solution.unknowns += freeChanges(context.drops[i]);
+        if (solution.assignment[i] >= 0) continue;
+        solution.outliers.push_back(i);
+        solution.cost += kOutlierCost;
     }
     solution.supported = solution.fitted;
     for (size_t k = 0; k < solution.components.size() && solution.supported; ++k) {
@@ -364,8 +395,9 @@ Solution alternate(const MixtureContext& context, const std::vector<Seed>& seeds
             }
             if (round > 1 && members[k] == c.drops) continue;
             refitted[k] = 1;
-            // Warm from where the drops' flights pass the component's point best.
-            const std::vector<FitDrop> own = withOnly(context.drops, members[k]);
+            // Warm from where the drops' flights pass the component's point best, each drop
+            // weighted by its share of the component.
+            const std::vector<FitDrop> own = withShares(context, held, k, members[k]);
             const WarmStart warm{at[k].position, at[k].logLaunchSpeed, held[k].changes, 0.0};
             c.fit = refitFrom(own, warm, context.noise, kAlternationIterations, context.pool);
             if (!c.fit.fitted)
@@ -501,10 +533,12 @@ std::vector<int> usedBy(const OriginFitResult& single)
 size_t chooseOrigins(const MixtureContext& context, const std::vector<Solution>& solutions, int fixed,
                      std::vector<MixtureCandidate>& candidates)
 {
+    // s: the misfit per degree of freedom of the supported solution that fits best.
     const double data = dataCount(context);
-    double scale = 1.0;
+    double scale = std::numeric_limits<double>::infinity();
     for (const Solution& s : solutions)
-        if (s.supported && data > s.unknowns) scale = std::max(1.0, s.cost / (data - s.unknowns));
+        if (s.supported && data > s.unknowns) scale = std::min(scale, s.cost / (data - s.unknowns));
+    scale = std::isfinite(scale) ? std::max(1.0, scale) : 1.0;
     size_t chosen = 0;
     double lowest = std::numeric_limits<double>::infinity();
     for (size_t k = 0; k < solutions.size(); ++k) {

@@ -7,10 +7,13 @@
 // where drops are tied to one, the robust loss on each drop's term), and an
 // outlier class. Each stain belongs to the origin whose held-origin term
 // (termsAtOrigin) is the smallest; a stain whose normalised residual lies
-// beyond kRejectionResidual at every origin is an outlier. The robust loss
-// weights the stains within each origin's fit; the assignment between origins
-// is hard, and once it is found each origin is fitted again as the single fit
-// fits drops (cold, from its point), on its stains alone.
+// beyond kRejectionResidual at every origin is an outlier. While assignment
+// and fit alternate, each origin's fit weighs every drop by its share of the
+// origin (FitDrop::share: e^(-ρ/2) of its term there over the same of every
+// origin and of the outlier class), so that a drop between two origins pulls
+// on both; the assignment reported is hard, and once it is found each origin
+// is fitted again as the single fit fits drops (cold, from its point), on its
+// own stains alone.
 //
 // Start points: the closest approaches of the pairs of straight start lines
 // form clouds around the sources; their densest points (mean shift on the
@@ -23,10 +26,11 @@
 //   BIC(K) = F_K / s + p_K ln n,
 // F_K the sum of the origins' costs (each fit's F at σ₀ = 0.5 cm) and
 // kOutlierCost per outlier, p_K the unknowns (per origin X and, where it is
-// fitted, L; per assigned drop its free changes: 2, or 3 with δ), n = 2 N the
-// residual components of the N drops, and s = max(1, F / (n - p)) of the
-// solution with the most origins, so that a noise model that undercounts the
-// real scatter does not buy origins. A K is supported only when each origin
+// fitted, L; per drop its free changes, 2 or 3 with δ, the same for every K),
+// n the residual components of the N drops (2 each) and the priors of their
+// changes, and s = max(1, F / (n - p)) of the supported solution that fits
+// best, so that a noise model that undercounts the real scatter does not buy
+// origins. A K is supported only when each origin
 // has at least `minStains` stains from at least two directions
 // (kMinDirectionSpread apart) and every two origins lie apart by more than
 // their regions (the squared Mahalanobis distance of their difference under

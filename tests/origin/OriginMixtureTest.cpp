@@ -203,6 +203,24 @@ TEST(OriginMixture, WithoutASingleFitThereIsNoMixture)
     EXPECT_EQ(mixture.assignment, std::vector<int>(wall.drops.size(), -1));
 }
 
+TEST(DropShares, ADropOfNoShareIsLeftOutAndAHalfShareCountsHalf)
+{
+    Wall wall = wallOf(1, 0.0, 20, 10, StainRecord::speeds);
+    ASSERT_TRUE(wall.single.fitted);
+    std::vector<FitDrop> shared = wall.drops;
+    shared[4].share = 0.0;
+    const OriginFitResult without = originfit::fitOrigin(shared, kNoStart, originfit::FitNoise());
+    EXPECT_EQ(without.dropsUsed, wall.single.dropsUsed - 1);
+    EXPECT_EQ(without.residuals[4], -1.0);
+    // Every drop at half its weight: the same terms, half the cost.
+    for (FitDrop& drop : shared) drop.share = 0.5;
+    const originfit::WarmStart warm{wall.single.position, 0.0, wall.single.changes, 0.0};
+    const OriginFitResult half = originfit::refitFrom(shared, warm, originfit::FitNoise());
+    const OriginFitResult whole = originfit::refitFrom(wall.drops, warm, originfit::FitNoise());
+    ASSERT_TRUE(half.fitted && whole.fitted);
+    EXPECT_NEAR(half.cost, 0.5 * whole.cost, 0.05 * whole.cost);
+}
+
 TEST(HeldOriginTerms, AStainFitsItsOwnSourceAndNotAnotherOneAfar)
 {
     for (StainRecord record : {StainRecord::speeds, StainRecord::leadLines}) {
