@@ -93,6 +93,10 @@ public:
     // pair (no pair met, or "Origin Computation Type" off): the label then
     // still shows an estimate of earlier settings.
     bool estimateCurrent = false;
+    // Whether an origin estimate ever succeeded (the label then shows one,
+    // not the bare "origin:" it starts with); set by every estimate that
+    // found a pair, never cleared.
+    bool hasEstimate = false;
     osg::Vec3f origin;               // m, (0, 0, 0) until an estimate succeeds
     std::vector<Drop*> drops;        // file order; owning
     std::vector<Drop*> upperHalfDrops;
@@ -165,6 +169,9 @@ private:
     // Steps of a speed, length or fluid control change.
     void applySpeedAndFluidControls(velmora::mvTUIElement* element);
     void applyLineColor();
+    // Gives every drop the length slider's limit: the one place the panel's
+    // length reaches the drops after they are made.
+    void applyLengthLimit();
     // Sets the range of originVelocitySlider from velocitySlider and the
     // largest origin-speed offset of the drops.
     void updateOriginVelocityRange();

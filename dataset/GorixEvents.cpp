@@ -37,10 +37,16 @@ void Gorix::tabletValueEvent(velmora::mvTUIElement* element)
     if (element == lineColorButton) applyLineColor();
 }
 
+void Gorix::applyLengthLimit()
+{
+    const float limit = lengthSlider->getValue();
+    for (Drop* drop : drops) drop->lengthLimit = limit;
+}
+
 void Gorix::applySpeedAndFluidControls(velmora::mvTUIElement* element)
 {
+    applyLengthLimit();
     for (Drop* drop : drops) {
-        drop->lengthLimit = lengthSlider->getValue();
         if (drop->measured) {
             applyMeasuredSpeed(*drop);
             continue;

@@ -17,7 +17,7 @@ namespace {
 // Where the fit starts: the pair-intersection estimate, once one succeeded.
 osg::Vec3d fitStart(const Gorix& dataset)
 {
-    if (dataset.originLabel->getLabel() == "origin:") return osg::Vec3d(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+    if (!dataset.hasEstimate) return osg::Vec3d(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
     return osg::Vec3d(dataset.origin);
 }
 

@@ -205,4 +205,5 @@ void Gorix::showEstimate(int64_t count, const osg::Vec3f& mean, double deviation
     origin = mean;
     originLabel->setLabel(origin::estimateLabelText(mean, standardDeviation, count).c_str());
     estimateCurrent = true;
+    hasEstimate = true;
 }

@@ -35,13 +35,15 @@ bool readStainFile(const std::string& fileName, stain::Format format, stain::Sta
     return true;
 }
 
-// Calls `makeDrop` for every stain of the file in file order and prints each
-// diagnostic before the first stain of a later line, so that the reading's
+// Makes one drop of every stain of the file in file order: the drop joins
+// `dataset` with its file line, its position and the length slider's limit,
+// `describeDrop` gives it what its format records (velocity, angles, fluid),
+// and it then builds its geometry and first trajectory. Each diagnostic is
+// printed before the first stain of a later line, so that the reading's
 // lines and those of the drops (the solver's) stand in the order of the file.
-// A large file's drops report their progress (each makes its first
-// trajectory).
-template <typename MakeDrop>
-void makeDrops(const Gorix& dataset, const stain::StainFile& file, MakeDrop makeDrop)
+// A large file's drops report their progress.
+template <typename DescribeDrop>
+void makeDrops(Gorix& dataset, const stain::StainFile& file, DescribeDrop describeDrop)
 {
     PhaseReport progress(dataset, "reading", "stains", file.stains.size());
     size_t next = 0;
@@ -49,7 +51,12 @@ void makeDrops(const Gorix& dataset, const stain::StainFile& file, MakeDrop make
     for (const stain::StainRecord& stain : file.stains) {
         for (; next < file.diagnostics.size() && file.diagnostics[next].line <= stain.line; ++next)
             printDiagnostic(file.diagnostics[next]);
-        makeDrop(stain);
+        Drop* drop = new Drop(&dataset);
+        drop->fileLine = stain.line;
+        drop->position = stain.position;
+        drop->lengthLimit = dataset.lengthSlider->getValue();
+        describeDrop(stain, *drop);
+        drop->buildGeometry();
         progress.step(++made);
     }
     for (; next < file.diagnostics.size(); ++next) printDiagnostic(file.diagnostics[next]);
@@ -73,18 +80,13 @@ void Gorix::loadNFI(std::string fileName)
     floorHeight = 0.0f;
     stain::StainFile file;
     if (!readStainFile(fileName, stain::Format::Nfi, file)) return;
-    makeDrops(*this, file, [this](const stain::StainRecord& stain) {
-        Drop* drop = new Drop(this);
-        drop->fileLine = stain.line;
-        drop->position = stain.position;
-        drop->velocity = stain.direction * stain.speed;
-        drop->lengthLimit = lengthSlider->getValue();
-        drop->measured = true;
-        drop->impactAngle = stain.impactAngle;
-        drop->directionAngle = stain.directionAngle;
-        drop->impactSpeed = stain.speed;
-        giveFixedDrop(*drop);
-        drop->buildGeometry();
+    makeDrops(*this, file, [](const stain::StainRecord& stain, Drop& drop) {
+        drop.velocity = stain.direction * stain.speed;
+        drop.measured = true;
+        drop.impactAngle = stain.impactAngle;
+        drop.directionAngle = stain.directionAngle;
+        drop.impactSpeed = stain.speed;
+        giveFixedDrop(drop);
     });
 }
 
@@ -100,19 +102,14 @@ void Gorix::loadNFIX(std::string fileName)
 
     stain::StainFile file;
     if (!readStainFile(fileName, stain::Format::Nfix, file)) return;
-    makeDrops(*this, file, [this](const stain::StainRecord& stain) {
-        Drop* drop = new Drop(this);
-        drop->fileLine = stain.line;
-        drop->position = stain.position;
-        drop->impactAngle = stain.impactAngle;
-        drop->directionAngle = stain.directionAngle;
-        drop->stainWidth = stain.width;
-        drop->stainVolume = stain.volume;
-        drop->measured = true;
-        drop->solveImpactSpeed();
-        drop->velocity = stain.direction * impact::singlePrecisionSpeed(drop->impactSpeed);
-        drop->lengthLimit = lengthSlider->getValue();
-        drop->buildGeometry();
+    makeDrops(*this, file, [](const stain::StainRecord& stain, Drop& drop) {
+        drop.impactAngle = stain.impactAngle;
+        drop.directionAngle = stain.directionAngle;
+        drop.stainWidth = stain.width;
+        drop.stainVolume = stain.volume;
+        drop.measured = true;
+        drop.solveImpactSpeed();
+        drop.velocity = stain.direction * impact::singlePrecisionSpeed(drop.impactSpeed);
     });
 }
 
@@ -122,17 +119,12 @@ void Gorix::loadDXF(std::string fileName)
     GorixPlugin::plugin->airResistanceButton->setState(true);
     stain::StainFile file;
     if (!readStainFile(fileName, stain::Format::Dxf, file)) return;
-    makeDrops(*this, file, [this](const stain::StainRecord& stain) {
-        Drop* drop = new Drop(this);
-        drop->fileLine = stain.line;
-        drop->position = stain.position;
-        drop->velocity = stain.direction * velocitySlider->getValue();
-        drop->lengthLimit = lengthSlider->getValue();
-        giveFixedDrop(*drop);
-        drop->stainWidth = impact::kFixedStainWidth;
-        drop->stainVolume = impact::kFixedStainVolume;
-        drop->impactAngle = 0.0;
-        drop->directionAngle = 0.0;
-        drop->buildGeometry();
+    makeDrops(*this, file, [this](const stain::StainRecord& stain, Drop& drop) {
+        drop.velocity = stain.direction * velocitySlider->getValue();
+        giveFixedDrop(drop);
+        drop.stainWidth = impact::kFixedStainWidth;
+        drop.stainVolume = impact::kFixedStainVolume;
+        drop.impactAngle = 0.0;
+        drop.directionAngle = 0.0;
     });
 }

@@ -93,7 +93,7 @@ std::vector<std::string> datasetFiles(const GorixPlugin& plugin)
     return files;
 }
 
-bool hasOriginEstimate(const Gorix& dataset) { return dataset.originLabel->getLabel() != "origin:"; }
+bool hasOriginEstimate(const Gorix& dataset) { return dataset.hasEstimate; }
 
 bool isEstimateCurrent(const Gorix& dataset) { return !hasOriginEstimate(dataset) || dataset.estimateCurrent; }
 

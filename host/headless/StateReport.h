@@ -30,8 +30,7 @@ StraightLineEstimate straightLineEstimateOf(const Gorix& dataset);
 // The file names of the live datasets, in load order.
 std::vector<std::string> datasetFiles(const GorixPlugin& plugin);
 
-// Whether an origin estimate of the dataset ever succeeded: its origin label
-// no longer shows the bare "origin:" it starts with.
+// Whether an origin estimate of the dataset ever succeeded.
 bool hasOriginEstimate(const Gorix& dataset);
 
 // Whether the estimate the dataset shows comes from its trajectories as they
