@@ -1,18 +1,16 @@
 // The region of origin of a dataset (Gorix::computeOrigin): the drops handed
-// to the estimate (origin/OriginEstimate.h) as views, all to all or side
+// to the estimate (origin/EstimateRun.h) as views, all to all or side
 // against side as the plug-in's toggle says, and the result shown in the
 // marker and the label.
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
+#include "dataset/PhaseReport.h"
 #include "origin/EstimateLabel.h"
+#include "origin/EstimateRun.h"
 #include "origin/OriginEstimate.h"
-#include "origin/SearchProgress.h"
 #include "origin/SegmentTable.h"
 #include "origin/WorkerPool.h"
 #include "plugin/GorixPlugin.h"
-
-#include <atomic>
-#include <chrono>
 
 namespace {
 
@@ -54,60 +52,6 @@ void appendPaths(const std::vector<Drop*>& drops, const std::vector<origin::Drop
     }
 }
 
-// Counts the `rows` rows of a pass of an estimate of `estimateRows` rows as
-// they get done and tells the host's progress hook, from the host's thread
-// (lane 0) at most every 0.2 s, and once at the end. Silent without a hook or
-// for a small estimate (whatever the rows of its second pass).
-class RowProgress {
-public:
-    RowProgress(const Gorix& dataset, size_t rows, size_t estimateRows, bool secondPass)
-        : dataset_(dataset), rows_(rows), secondPass_(secondPass)
-    {
-        const GorixPlugin& plugin = *GorixPlugin::plugin;
-        if (estimateRows < kEstimateProgressRows || !plugin.estimateProgressHook) return;
-        hook_ = plugin.estimateProgressHook;
-        context_ = plugin.estimateProgressContext;
-        lastReport_ = std::chrono::steady_clock::now();
-    }
-    ~RowProgress()
-    {
-        if (hook_) report(rows_);
-    }
-    RowProgress(const RowProgress&) = delete;
-    RowProgress& operator=(const RowProgress&) = delete;
-
-    // A row is done on lane `lane`.
-    void rowDone(int lane)
-    {
-        if (!hook_) return;
-        const size_t done = done_.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (lane != 0) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastReport_ < std::chrono::milliseconds(200)) return;
-        lastReport_ = now;
-        report(done);
-    }
-
-private:
-    void report(size_t done) const
-    {
-        EstimateProgress progress;
-        progress.dataset = &dataset_;
-        progress.rowsDone = done;
-        progress.rows = rows_;
-        progress.secondPass = secondPass_;
-        hook_(progress, context_);
-    }
-
-    const Gorix& dataset_;
-    size_t rows_ = 0;
-    bool secondPass_ = false;
-    EstimateProgressHook hook_ = nullptr;
-    void* context_ = nullptr;
-    std::atomic<size_t> done_{0};
-    std::chrono::steady_clock::time_point lastReport_; // lane 0 only
-};
-
 } // namespace
 
 PairSearchMemo* Gorix::beginPairSearchMemo(bool allToAll, size_t rowCount, size_t columnCount, WorkerPool& pool)
@@ -137,55 +81,33 @@ void Gorix::estimateOrigin()
 
     // One row of pairs per first drop A; the rows are searched in any order
     // and their points taken in row order.
-    origin::StreamedResult result;
+    origin::EstimateRequest request;
+    if (plugin.estimateProgressHook)
+        request.progress = {plugin.estimateProgressHook, plugin.estimateProgressContext, progressSourceOf(*this)};
     const std::vector<Drop*>* firstDrops = &drops;   // the first drop of each row
     const std::vector<Drop*>* partnerDrops = &drops; // what the partner indices name
     if (plugin.allToAllButton->getState()) {
-        const float threshold = origin::angleThreshold(plugin.angleEdit->getValue());
+        request.pairing = origin::Pairing::allToAll;
+        request.angleThreshold = origin::angleThreshold(plugin.angleEdit->getValue());
         if (drops.empty()) return;
         fillViews(drops, dropViews_, segmentsCurrent, pool);
         origin::fillUnitDirections(dropViews_, unitDirections_);
-        const size_t rowCount = dropViews_.size();
-        const auto progressOf = [&](size_t rows, bool secondPass) {
-            return RowProgress(*this, rows, rowCount, secondPass);
-        };
-        PairSearchMemo* memo = beginPairSearchMemo(true, rowCount, rowCount, pool);
-        result = streamedEstimate_.run(
-            pool, rowCount, rowCount, memo == nullptr,
-            [&](size_t a, origin::ColumnRange columns, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners,
-                bool firstPass, origin::EndCellWriter* endCells) {
-                origin::searchAllToAllRow(dropViews_, unitDirections_, threshold, a, points, partners,
-                                          firstPass ? memo : nullptr, columns, endCells);
-            },
-            [&](size_t a, origin::ColumnRange columns, origin::EndCellReader& endCells,
-                std::vector<osg::Vec3f>& points) {
-                origin::remakeAllToAllRow(dropViews_, unitDirections_, threshold, a, endCells, points, columns);
-            },
-            progressOf, [this] { showTrajectories(); });
+        request.firsts = &dropViews_;
+        request.unitDirections = &unitDirections_;
+        request.memo = beginPairSearchMemo(true, dropViews_.size(), dropViews_.size(), pool);
     } else {
         if (upperHalfDrops.empty()) return;
         firstDrops = &upperHalfDrops;
         partnerDrops = &lowerHalfDrops;
         fillViews(upperHalfDrops, dropViews_, segmentsCurrent, pool);
         fillViews(lowerHalfDrops, lowerViews_, segmentsCurrent, pool);
-        const size_t rowCount = dropViews_.size();
-        const auto progressOf = [&](size_t rows, bool secondPass) {
-            return RowProgress(*this, rows, rowCount, secondPass);
-        };
-        PairSearchMemo* memo = beginPairSearchMemo(false, rowCount, lowerViews_.size(), pool);
-        result = streamedEstimate_.run(
-            pool, rowCount, lowerViews_.size(), memo == nullptr,
-            [&](size_t a, origin::ColumnRange columns, std::vector<osg::Vec3f>& points, std::vector<size_t>& partners,
-                bool firstPass, origin::EndCellWriter* endCells) {
-                origin::searchSidesRow(dropViews_[a], lowerViews_, points, partners, firstPass ? memo : nullptr, a,
-                                       columns, endCells);
-            },
-            [&](size_t a, origin::ColumnRange columns, origin::EndCellReader& endCells,
-                std::vector<osg::Vec3f>& points) {
-                origin::remakeSidesRow(dropViews_[a], lowerViews_, endCells, points, columns);
-            },
-            progressOf, [this] { showTrajectories(); });
+        request.pairing = origin::Pairing::sides;
+        request.firsts = &dropViews_;
+        request.partners = &lowerViews_;
+        request.memo = beginPairSearchMemo(false, dropViews_.size(), lowerViews_.size(), pool);
     }
+    const origin::StreamedResult result =
+        origin::runEstimate(streamedEstimate_, pool, request, [this] { showTrajectories(); });
 
     estimateSearchedTwice_ = result.searchedTwice;
     estimateRowsRemade_ = result.rowsRemade;

@@ -4,6 +4,7 @@
 // and report to the host.
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
+#include "dataset/PhaseReport.h"
 #include "drop/ImpactSpeedSolver.h"
 #include "origin/OriginVelocity.h"
 #include "origin/SearchProgress.h"
@@ -24,7 +25,7 @@ void reportOriginSearchProgress(const Gorix& dataset, int candidate, float speed
     if (!plugin || !plugin->searchProgressHook) return;
     static const int candidates = originSearchCandidateCount();
     OriginSearchProgress progress;
-    progress.dataset = &dataset;
+    progress.source = progressSourceOf(dataset);
     progress.candidate = candidate;
     progress.candidates = candidates;
     progress.speed = speed;
@@ -93,8 +94,8 @@ void Drop::applyOriginVelocity(Gorix* owner, float originSpeed)
 
 void Gorix::setOriginVelocity(float originSpeed)
 {
+    applyLengthLimit();
     for (Drop* drop : drops) {
-        drop->lengthLimit = lengthSlider->getValue();
         drop->velocity.normalize();
         originVelocitySlider->setValue(originSpeed);
         drop->applyOriginVelocity(this, originSpeed);
@@ -114,7 +115,7 @@ void Gorix::tabletPushEvent(velmora::mvTUIElement* element)
 
 void Gorix::minimumDeviationSearch()
 {
-    for (Drop* drop : drops) drop->lengthLimit = lengthSlider->getValue();
+    applyLengthLimit();
 
     double bestDeviation = origin::kNoDeviation;
     bool found = false;

@@ -1,5 +1,6 @@
 #include "dataset/PhaseReport.h"
 
+#include "dataset/Gorix.h"
 #include "plugin/GorixPlugin.h"
 
 namespace {
@@ -8,6 +9,14 @@ constexpr std::chrono::milliseconds kReportInterval(200);
 
 } // namespace
 
+ProgressSource progressSourceOf(const Gorix& dataset)
+{
+    ProgressSource source;
+    source.owner = &dataset;
+    source.file = dataset.fileNameLabel->getName();
+    return source;
+}
+
 PhaseReport::PhaseReport(const Gorix& dataset, const char* phase, const char* unit, size_t total, bool announce)
 {
     const GorixPlugin* plugin = GorixPlugin::plugin;
@@ -15,7 +24,7 @@ PhaseReport::PhaseReport(const Gorix& dataset, const char* phase, const char* un
     hook_ = plugin->phaseProgressHook;
     context_ = plugin->phaseProgressContext;
     after_ = plugin->phaseProgressAfter;
-    progress_.dataset = &dataset;
+    progress_.source = progressSourceOf(dataset);
     progress_.phase = phase;
     progress_.unit = unit;
     progress_.total = total;

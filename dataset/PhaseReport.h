@@ -11,6 +11,9 @@
 
 class Gorix;
 
+// The dataset as its progress reports name it: its address and its file.
+ProgressSource progressSourceOf(const Gorix& dataset);
+
 class PhaseReport {
 public:
     // A phase of `total` steps counted in `unit`. A phase that takes no

@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
-class Gorix;
+// Which work a report is of, as the host knows it: the address of the
+// object at work (a loaded file's dataset) and the name of its file.
+struct ProgressSource {
+    const void* owner = nullptr; // the dataset at work (still being built while it reads its file)
+    std::string file;            // its file's name
+};
 
 struct OriginSearchProgress {
-    const Gorix* dataset = nullptr; // the dataset being searched
+    ProgressSource source;          // the dataset being searched
     int candidate = 0;              // this candidate's number, 1 to `candidates`
     int candidates = 0;             // how many candidates the search tries
     float speed = 0.0f;             // m/s, this candidate's origin speed
@@ -23,7 +29,7 @@ using OriginSearchProgressHook = void (*)(const OriginSearchProgress& progress, 
 // What a long origin estimate tells a watching host as its rows of pairs get
 // done: a file of thousands of stains takes seconds even on many threads.
 struct EstimateProgress {
-    const Gorix* dataset = nullptr; // the dataset being estimated (still being built at its first estimate)
+    ProgressSource source;          // the dataset being estimated (still being built at its first estimate)
     size_t rowsDone = 0;            // rows of pairs searched so far
     size_t rows = 0;                // rows of pairs of the estimate
     bool secondPass = false;        // the rows whose points did not fit in memory, searched again for the deviation
@@ -42,7 +48,7 @@ constexpr size_t kEstimateProgressRows = 1000;
 // every 0.2 s, and once more when it ends (only when something was shown):
 // short phases say nothing.
 struct PhaseProgress {
-    const Gorix* dataset = nullptr; // the dataset at work (still being built while it reads its file)
+    ProgressSource source;          // the dataset at work
     const char* phase = "";         // "reading", "trajectories", "fit"
     const char* unit = "";          // what `done` counts: "stains", "drops"
     size_t done = 0;                // of `total` so far

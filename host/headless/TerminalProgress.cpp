@@ -1,6 +1,5 @@
 #include "host/headless/TerminalProgress.h"
 
-#include "dataset/Gorix.h"
 #include "origin/SearchProgress.h"
 #include "plugin/GorixPlugin.h"
 
@@ -49,7 +48,7 @@ void showPhaseOnTerminal(const PhaseProgress& progress, void* context)
 
 void printPhaseProgressLine(const PhaseProgress& progress, std::FILE* out)
 {
-    const std::string file = progress.dataset ? progress.dataset->fileNameLabel->getName() : std::string("?");
+    const std::string file = progress.source.owner ? progress.source.file : std::string("?");
     std::fprintf(out, "%s %s: ", progress.phase, file.c_str());
     if (progress.finished) {
         std::fprintf(out, "%zu %s, %.1f s", progress.total, progress.unit, progress.seconds);
@@ -66,7 +65,7 @@ void printPhaseProgressLine(const PhaseProgress& progress, std::FILE* out)
 
 void printEstimateProgressLine(const EstimateProgress& progress, std::FILE* out)
 {
-    const std::string file = progress.dataset ? progress.dataset->fileNameLabel->getName() : std::string("?");
+    const std::string file = progress.source.owner ? progress.source.file : std::string("?");
     const double percent =
         progress.rows == 0 ? 100.0 : 100.0 * static_cast<double>(progress.rowsDone) / static_cast<double>(progress.rows);
     const char* pass = progress.secondPass ? " (again, for the deviation)" : "";
@@ -76,7 +75,7 @@ void printEstimateProgressLine(const EstimateProgress& progress, std::FILE* out)
 
 void printSearchProgressLine(const OriginSearchProgress& progress, std::FILE* out)
 {
-    const std::string file = progress.dataset ? progress.dataset->fileNameLabel->getName() : std::string("?");
+    const std::string file = progress.source.owner ? progress.source.file : std::string("?");
     std::fprintf(out, "minError %s: candidate %d of %d (%.2f m/s), ", file.c_str(), progress.candidate,
                  progress.candidates, static_cast<double>(progress.speed));
     if (!progress.found) {

@@ -63,7 +63,7 @@ TEST_P(EstimateProgressTest, CountsTheRowsOnTheHostThreadUpToAllOfThem)
     EXPECT_FALSE(seen.offHostThread);
     size_t previous = 0;
     for (const EstimateProgress& report : seen.reports) {
-        EXPECT_EQ(report.dataset, large);
+        EXPECT_EQ(report.source.owner, large);
         EXPECT_EQ(report.rows, kEstimateProgressRows + 200);
         EXPECT_GE(report.rowsDone, previous);
         EXPECT_LE(report.rowsDone, report.rows);

@@ -55,7 +55,7 @@ TEST_P(PhaseProgressTest, TrajectoriesReportOnTheHostThreadOnceTheDelayHasPassed
     EXPECT_EQ(std::string(last.unit), "drops");
     EXPECT_EQ(last.total, 300u);
     EXPECT_EQ(last.done, 300u);
-    EXPECT_EQ(last.dataset, dataset);
+    EXPECT_EQ(last.source.owner, dataset);
     for (size_t k = 0; k + 1 < seen.reports.size(); ++k) EXPECT_FALSE(seen.reports[k].finished);
 }
 
