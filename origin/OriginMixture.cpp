@@ -1,5 +1,6 @@
 #include "origin/OriginMixture.h"
 
+#include "origin/FitSolver.h"
 #include "origin/FitStartPoints.h"
 
 #include <algorithm>
@@ -91,15 +92,7 @@ double logLaunchOf(const MixtureContext& context, const OriginFitResult& fit)
 // speed: the noise's range, else the geometric mean of their start speeds.
 double priorLogLaunchSpeed(const std::vector<FitDrop>& drops, const std::vector<int>& used, const FitNoise& noise)
 {
-    if (hasLaunchSpeedRange(noise)) return 0.5 * (std::log(noise.launchSpeedLow) + std::log(noise.launchSpeedHigh));
-    double sum = 0.0;
-    int tied = 0;
-    for (int i : used) {
-        if (drops[i].speed != SpeedSource::sharedLaunch) continue;
-        sum += std::log(drops[i].flight.velocity.length());
-        ++tied;
-    }
-    return tied > 0 ? sum / tied : 0.0;
+    return solver::launchModelOf(drops, used, noise).priorCentre;
 }
 
 // The densest points of the closest approaches of the used drops' straight
