@@ -33,14 +33,14 @@ void Gorix::fitOrigin()
     const std::vector<originfit::FitDrop> fitDrops =
         fitDropsOf(*this, plugin.fitNoise, plugin.airResistanceButton->getState());
     const originfit::OriginFitResult* previous = fit.result.fitted ? &fit.result : nullptr;
-    const originfit::UnchangedFit unchanged =
-        keepUnchangedFit ? originfit::UnchangedFit::keep : originfit::UnchangedFit::recompute;
+    originfit::FitOptions options;
+    options.unchanged = keepUnchangedFit ? originfit::UnchangedFit::keep : originfit::UnchangedFit::recompute;
+    options.pool = plugin.workerPool.get();
     {
         // A fit of this many drops takes seconds: it says so when it starts.
         constexpr size_t kAnnouncedFitDrops = 5000;
         const PhaseReport progress(*this, "fit", "drops", fitDrops.size(), fitDrops.size() >= kAnnouncedFitDrops);
-        fit.result = originfit::fitOrigin(fitDrops, fitStart(*this), plugin.fitNoise, previous,
-                                          originfit::kMaxIterations, plugin.workerPool.get(), unchanged);
+        fit.result = originfit::fitOrigin(fitDrops, fitStart(*this), plugin.fitNoise, previous, options);
     }
     showOriginFit(fit);
     std::fputs(originFitReportLine(fit.result).c_str(), stderr);

@@ -222,6 +222,16 @@ FitRun coldRun(FitContext& context, const std::vector<int>& used, const osg::Vec
 
 } // namespace
 
+OriginFitResult noFit(const std::vector<FitDrop>& drops, FitTermination why)
+{
+    OriginFitResult none;
+    none.residuals.assign(drops.size(), -1.0);
+    none.changes.assign(drops.size(), osg::Vec3d());
+    none.usableDrops = static_cast<int>(std::count_if(drops.begin(), drops.end(), [](const FitDrop& d) { return d.usable; }));
+    none.termination = why;
+    return none;
+}
+
 // The last σ₀ only, from a previous fit's point, launch speed and changes;
 // with `launch` estimated or held where `warm` has it.
 FitRun warmRun(FitContext& context, const WarmStart& warm, int maxIterations, bool holdLaunch)
@@ -247,10 +257,7 @@ OriginFitResult fitFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& sta
                         const WarmStart* warm, int maxIterations, WorkerPool* pool, FitBasis& basis,
                         bool checkWarmCold, bool warmOnly)
 {
-    OriginFitResult fit;
-    fit.residuals.assign(drops.size(), -1.0);
-    fit.changes.assign(drops.size(), osg::Vec3d());
-    fit.usableDrops = static_cast<int>(std::count_if(drops.begin(), drops.end(), [](const FitDrop& d) { return d.usable; }));
+    OriginFitResult fit = noFit(drops, FitTermination::tooFewDrops);
 
     basis.lengthLimits.assign(drops.size(), LengthLimitWindow());
     FitContext context{drops, noise, pool, basis.lengthLimits.data()};

@@ -247,6 +247,10 @@ bool describeFit(const std::vector<FitDrop>& drops, Workspace& ws, const FitStat
 
 // The runs (FitRuns.cpp).
 
+// No fit of `drops`, for `why`: every residual -1, every change zero, the
+// usable drops counted.
+OriginFitResult noFit(const std::vector<FitDrop>& drops, FitTermination why);
+
 // The last σ₀ only, from a previous fit's point, launch speed and changes;
 // with `launch` estimated or held where `warm` has it.
 FitRun warmRun(FitContext& context, const WarmStart& warm, int maxIterations, bool holdLaunch = false);

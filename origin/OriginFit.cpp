@@ -25,8 +25,16 @@ const char* terminationName(FitTermination termination)
     case FitTermination::iterationLimit: return "iteration limit";
     case FitTermination::tooFewDrops: return "too few drops";
     case FitTermination::noSolution: return "no solution";
+    case FitTermination::invalidOptions: return "invalid options";
     }
     return "no solution";
+}
+
+const char* FitOptions::problem() const
+{
+    if (maxIterations < 1) return "maxIterations must be at least 1";
+    if (unchanged != UnchangedFit::keep && unchanged != UnchangedFit::recompute) return "unchanged is not an UnchangedFit";
+    return nullptr;
 }
 
 using namespace solver;
@@ -47,18 +55,19 @@ OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& s
     return fit;
 }
 
+OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
+                          const OriginFitResult* previous, const FitOptions& options)
+{
+    if (options.problem()) return noFit(drops, FitTermination::invalidOptions);
+    return fitOrigin(drops, start, noise, previous, options.maxIterations, options.pool, options.unchanged);
+}
+
 OriginFitResult refitFrom(const std::vector<FitDrop>& drops, const WarmStart& warm, const FitNoise& noise,
                           int maxIterations, WorkerPool* pool)
 {
     const osg::Vec3d noStart(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
-    if (warm.changes.size() != drops.size() || !isFinitePoint(warm.position)) {
-        OriginFitResult none;
-        none.residuals.assign(drops.size(), -1.0);
-        none.changes.assign(drops.size(), osg::Vec3d());
-        none.usableDrops = static_cast<int>(std::count_if(drops.begin(), drops.end(), [](const FitDrop& d) { return d.usable; }));
-        none.termination = FitTermination::noSolution;
-        return none;
-    }
+    if (warm.changes.size() != drops.size() || !isFinitePoint(warm.position))
+        return noFit(drops, FitTermination::noSolution);
     FitBasis basis;
     OriginFitResult fit = fitFrom(drops, noStart, noise, &warm, maxIterations, pool, basis, false, true);
     if (fit.fitted) fit.basis = std::move(basis);

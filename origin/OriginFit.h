@@ -67,9 +67,10 @@ enum class FitTermination {
     iterationLimit, // a stage ran into the iteration limit: the best point so far is kept
     tooFewDrops,    // fewer than kMinFitDrops drops could be traced: no fit
     noSolution,     // the flights pin no point (parallel, or not traceable at the start): no fit
+    invalidOptions, // the FitOptions cannot run a fit (FitOptions::problem says why): no fit
 };
 
-// "converged", "iteration limit", "too few drops", "no solution".
+// "converged", "iteration limit", "too few drops", "no solution", "invalid options".
 const char* terminationName(FitTermination termination);
 
 // Where a fit started from: a previous fit's point, launch speed, changes and misfit.
@@ -148,6 +149,28 @@ enum class UnchangedFit {
     keep,      // returns it as it is (`kept` set)
     recompute, // fits again from the start that fit had: the same result, at the cost of a fit
 };
+
+// How a fit runs. Every default is the plug-in's.
+struct FitOptions {
+    // Levenberg-Marquardt steps of one run from one start; at least 1. A run
+    // that reaches it keeps its best point and ends with iterationLimit.
+    int maxIterations = kMaxIterations;
+    // What fitOrigin does with a previous fit whose basis the call leaves the
+    // same: keeps it (`kept` set), or fits again from the start it had (the
+    // same bits, at the cost of a fit).
+    UnchangedFit unchanged = UnchangedFit::keep;
+    // Shares each step's traces of the drops out over its threads; null
+    // traces them on the calling thread. The result is the same either way.
+    WorkerPool* pool = nullptr;
+
+    // Null when these options can run a fit, else why not.
+    const char* problem() const;
+};
+
+// fitOrigin below with `options`; with options that cannot run a fit, no fit
+// (termination invalidOptions, every residual -1).
+OriginFitResult fitOrigin(const std::vector<FitDrop>& drops, const osg::Vec3d& start, const FitNoise& noise,
+                          const OriginFitResult* previous, const FitOptions& options);
 
 // Fits the origin to `drops`. Cold: runs the whole σ₀ schedule from every
 // start candidate (`start`, the pair-intersection estimate, when it is
