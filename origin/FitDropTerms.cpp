@@ -4,14 +4,32 @@
 // its changes, and the costs summed over the drops.
 #include "origin/FitSolver.h"
 
+#include "drop/FlightPhysics.h"
 #include "origin/FitFlightLanes.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace originfit::solver {
 namespace {
 
-// The start of drop `drop`'s flight changed by θ = (up, side, δ).
+// The start speeds (m/s) a change of speed may reach: no slower than this,
+// and no faster than the drop's break-up speed (or its own start speed, where
+// that is faster). A drop given up by the robust loss has its prior faded
+// with its residual, and its δ could drift on to start speeds whose steps are
+// too short to trace.
+constexpr double kSlowestChangedSpeed = 0.05;
+
+double changedSpeed(const FitDrop& drop, double speed, double logChange)
+{
+    const double changed = speed * std::exp(logChange);
+    const double fastest = std::max(speed, flight::breakUpSpeed(drop.flight.surfaceTension, drop.flight.diameter));
+    const double slowest = std::min(speed, kSlowestChangedSpeed);
+    return std::fmin(std::fmax(changed, slowest), fastest);
+}
+
+// The start of drop `drop`'s flight changed by θ = (up, side, δ), its speed
+// within changedSpeed's bounds.
 FlightStart changedStart(const FitDrop& drop, const osg::Vec3d& change)
 {
     FlightStart start = drop.flight;
@@ -23,7 +41,7 @@ FlightStart changedStart(const FitDrop& drop, const osg::Vec3d& change)
     const osg::Vec3d turn = up * change.x() + side * change.y();
     const double angle = turn.length();
     if (angle > 0.0) d = d * std::cos(angle) + turn * (std::sin(angle) / angle);
-    start.velocity = d * (speed * std::exp(speedHeld(drop) ? 0.0 : change.z()));
+    start.velocity = d * (speedHeld(drop) ? speed : changedSpeed(drop, speed, change.z()));
     return start;
 }
 

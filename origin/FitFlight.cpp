@@ -28,21 +28,28 @@ void testSegment(const osg::Vec3d& a, const osg::Vec3d& b, double pathAtA, const
     best.pathLength = pathAtA + s * length;
 }
 
+// The slowest speed (m/s) the fit reads off a flight: one that comes to rest
+// (straight up at its apex) has no speed to compare there, and its steps'
+// lengths, near zero, would make the log of its speed and that log's slope
+// along the path unbounded.
+constexpr double kSlowestSpeed = 0.05;
+
 // The speed (m/s) and the slope of its logarithm (1/m) at `best.pathLength`
 // on the nearest step's two segments, each stepped in `dt` seconds: the
-// steps' speeds at their middles, joined in a straight line.
+// steps' speeds (each at least kSlowestSpeed) at their middles, joined in a
+// straight line.
 void setSpeedAtNearest(const NearestStep& nearest, double startSpeed, double dt, ClosestOnFlight& best)
 {
     best.speed = startSpeed;
     best.logSpeedSlope = 0.0;
     if (!nearest.hasBefore) return;
-    const double lengthBefore = (nearest.at - nearest.before).length();
+    const double shortest = kSlowestSpeed * dt;
+    const double lengthBefore = std::max(shortest, (nearest.at - nearest.before).length());
     best.speed = lengthBefore / dt;
     if (!nearest.hasAfter) return;
-    const double lengthAfter = (nearest.after - nearest.at).length();
+    const double lengthAfter = std::max(shortest, (nearest.after - nearest.at).length());
     const double middleBefore = nearest.pathLength - 0.5 * lengthBefore;
     const double middleAfter = nearest.pathLength + 0.5 * lengthAfter;
-    if (!(lengthBefore > 0.0 && lengthAfter > 0.0)) return;
     const double logBefore = std::log(lengthBefore / dt);
     best.logSpeedSlope = (std::log(lengthAfter / dt) - logBefore) / (middleAfter - middleBefore);
     best.speed = std::exp(logBefore + best.logSpeedSlope * (best.pathLength - middleBefore));
