@@ -1,6 +1,6 @@
 #include "bench/ArithmeticFloor.h"
 
-#include "origin/ClosestApproach.h"
+#include "origin/pairs/ClosestApproach.h"
 #include "drop/FlightPhysics.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "bench/BenchEnvironment.h"
 
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/PatternSimulator.h"
+#include "sim/StainFileWriter.h"
 
 #include <fcntl.h>
 #include <unistd.h>

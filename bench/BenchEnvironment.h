@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dataset/Gorix.h"
-#include "origin/InstructionSet.h"
+#include "parallel/InstructionSet.h"
 #include "plugin/GorixPlugin.h"
 #include "tests/support/PluginFixture.h"
 

@@ -10,9 +10,9 @@
 #include "bench/BenchFormats.h"
 #include "bench/DescentSlots.h"
 #include "dataset/Drop.h"
-#include "origin/CellPath.h"
-#include "origin/ClosestApproach.h"
-#include "origin/SegmentTable.h"
+#include "origin/pairs/CellPath.h"
+#include "origin/pairs/ClosestApproach.h"
+#include "origin/pairs/SegmentTable.h"
 #include "tests/support/SeededPairs.h"
 
 #include <benchmark/benchmark.h>

@@ -6,8 +6,8 @@
 // descent is.
 #pragma once
 
-#include "origin/CellPath.h"
-#include "origin/SegmentColumns.h"
+#include "origin/pairs/CellPath.h"
+#include "origin/pairs/SegmentColumns.h"
 
 namespace benchslots {
 

@@ -1,5 +1,5 @@
 // The descents in slots on the search's own speculative runs
-// (origin/NeighbourhoodKernel.h): the runs' cells and selections are the
+// (origin/pairs/NeighbourhoodKernel.h): the runs' cells and selections are the
 // search's; only the commit of a run and the turns between slots are this
 // file's. The commit is written without branches: how a run ends is what
 // the processor cannot predict, and a wrong prediction would throw away the
@@ -8,7 +8,7 @@
 #pragma once
 
 #include "bench/DescentSlots.h"
-#include "origin/NeighbourhoodKernel.h"
+#include "origin/pairs/NeighbourhoodKernel.h"
 
 namespace benchslots {
 namespace {

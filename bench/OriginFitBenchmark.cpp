@@ -5,12 +5,12 @@
 #include "bench/BenchEnvironment.h"
 #include "bench/BenchFormats.h"
 #include "dataset/FitDrops.h"
-#include "host/velmora/UserEvents.h"
-#include "origin/FitFlightLanes.h"
-#include "origin/OriginFit.h"
+#include "sdk/velmora/UserEvents.h"
+#include "drop/FitFlightLanes.h"
+#include "origin/fit/OriginFit.h"
 #include "tests/support/FitDropBuilders.h"
 #include "tests/support/RandomFlightTraces.h"
-#include "tools/stainsim/PatternSimulator.h"
+#include "sim/PatternSimulator.h"
 
 #include <benchmark/benchmark.h>
 

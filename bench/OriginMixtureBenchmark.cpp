@@ -2,7 +2,7 @@
 // into its origins, from the single fit of its drops (made outside the
 // timing, as the headless host has it when it asks for the mixture).
 #include "bench/BenchEnvironment.h"
-#include "origin/OriginMixture.h"
+#include "origin/fit/OriginMixture.h"
 #include "plugin/GorixPlugin.h"
 #include "tests/support/BlowBuilders.h"
 #include "tests/support/FitDropBuilders.h"

@@ -6,7 +6,7 @@
 #include "bench/BenchCounters.h"
 #include "bench/BenchEnvironment.h"
 #include "bench/BenchFormats.h"
-#include "host/velmora/UserEvents.h"
+#include "sdk/velmora/UserEvents.h"
 
 #include <benchmark/benchmark.h>
 

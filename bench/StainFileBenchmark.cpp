@@ -11,11 +11,11 @@
 #include "bench/BenchCounters.h"
 #include "bench/BenchEnvironment.h"
 #include "dataset/Drop.h"
-#include "origin/OriginEstimate.h"
-#include "origin/SegmentTable.h"
-#include "origin/StreamedEstimate.h"
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "origin/estimate/OriginEstimate.h"
+#include "origin/pairs/SegmentTable.h"
+#include "origin/estimate/StreamedEstimate.h"
+#include "sim/PatternSimulator.h"
+#include "sim/StainFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,13 +3,17 @@
 # Fails, listing every offending include line, when
 #   - an include in quotes does not name a project header by its path from the
 #     repository root ("drop/FlightPhysics.h", not "FlightPhysics.h");
-#   - a file under host/velmora/ (the host and its interface) includes a
-#     header from outside host/velmora/;
+#   - a file under sdk/velmora/ (the host and its interface) includes a
+#     header from outside sdk/velmora/;
+#   - a file under parallel/ (the worker pool and the instruction-set choice)
+#     includes a project header from outside parallel/;
 #   - a file under io/ (the parsers) includes a header from dataset/,
-#     plugin/, origin/ or host/, or an OpenSceneGraph header other than its
-#     value types (vectors, matrices, quaternions, bounds);
+#     plugin/, origin/, drop/, sim/, apps/ or sdk/, or an OpenSceneGraph
+#     header other than its value types (vectors, matrices, quaternions,
+#     bounds);
 #   - a file under drop/ or origin/ (the flight and the estimate on plain
-#     values) includes a header from dataset/, plugin/ or host/.
+#     values) includes a header from dataset/, plugin/, sim/, apps/ or sdk/;
+#     a file under drop/ includes a header from origin/.
 # The includes listed in kKnownExceptions are let through while the code
 # they sit in is moved to its layer; an exception that no longer occurs is an
 # error too, so the list shrinks with the move.
@@ -29,7 +33,7 @@ endif()
 # The OpenSceneGraph headers a parser may use: value types, no scene.
 set(kOsgValueTypes "^osg/(Vec[234][bdfisu]?[bsi]?|Matrix[df]?|Quat|Math|BoundingBox|BoundingSphere)$")
 
-set(kFolders bench dataset drop host io origin plugin tests tools)
+set(kFolders apps bench dataset drop io origin parallel plugin sdk sim tests tools)
 set(sources)
 foreach(folder IN LISTS kFolders)
   file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR}
@@ -44,19 +48,25 @@ function(broken_rule file header quoted out)
   set(rule "")
   if(quoted AND NOT EXISTS ${SOURCE_DIR}/${header})
     set(rule "does not name its folder (no ${header} under the repository root)")
-  elseif(file MATCHES "^host/velmora/")
-    if(quoted AND NOT header MATCHES "^host/velmora/")
+  elseif(file MATCHES "^sdk/velmora/")
+    if(quoted AND NOT header MATCHES "^sdk/velmora/")
       set(rule "the host includes a header of the plug-in")
     endif()
+  elseif(file MATCHES "^parallel/")
+    if(quoted AND NOT header MATCHES "^parallel/")
+      set(rule "the worker pool includes a header above it")
+    endif()
   elseif(file MATCHES "^io/")
-    if(header MATCHES "^(dataset|plugin|origin|host)/")
+    if(header MATCHES "^(dataset|plugin|origin|drop|sim|apps|sdk)/")
       set(rule "a parser includes a header above it")
     elseif(NOT quoted AND header MATCHES "^osg" AND NOT header MATCHES "${kOsgValueTypes}")
       set(rule "a parser includes a scene header")
     endif()
   elseif(file MATCHES "^(drop|origin)/")
-    if(header MATCHES "^(dataset|plugin|host)/")
+    if(header MATCHES "^(dataset|plugin|sim|apps|sdk)/")
       set(rule "the core includes a header above it")
+    elseif(file MATCHES "^drop/" AND header MATCHES "^origin/")
+      set(rule "a flight includes a header of the estimate or the fit")
     endif()
   endif()
   set(${out} "${rule}" PARENT_SCOPE)

@@ -21,25 +21,31 @@ endfunction()
 
 # The headers every case may include.
 set(kBase
-  "host/velmora/VelmoraInterface.h" "#pragma once"
+  "sdk/velmora/VelmoraInterface.h" "#pragma once"
+  "parallel/WorkerPool.h" "#pragma once"
   "drop/FlightPhysics.h" "#pragma once"
   "dataset/Gorix.h" "#pragma once"
   "plugin/GorixPlugin.h" "#pragma once"
-  "origin/ClosestApproach.h" "#pragma once"
+  "origin/pairs/ClosestApproach.h" "#pragma once"
   "io/StainFile.h" "#pragma once\n#include <osg/Vec3f>\n#include <vector>")
 
 # name | expect (accept/reject) | file | content
 set(kCases
   "clean" accept "dataset/Drop.cpp" "#include \"dataset/Gorix.h\"\n#include \"drop/FlightPhysics.h\"\n#include <osg/Geode>"
   "bare name" reject "dataset/Drop.cpp" "#include \"Gorix.h\""
-  "host reads plug-in" reject "host/velmora/Loader.cpp" "#include \"plugin/GorixPlugin.h\""
+  "host reads plug-in" reject "sdk/velmora/Loader.cpp" "#include \"plugin/GorixPlugin.h\""
   "parser reads dataset" reject "io/NfiReader.cpp" "#include \"dataset/Gorix.h\""
-  "parser reads origin" reject "io/NfiReader.cpp" "#include \"origin/ClosestApproach.h\""
-  "parser reads host" reject "io/NfiReader.cpp" "#include \"host/velmora/VelmoraInterface.h\""
+  "parser reads origin" reject "io/NfiReader.cpp" "#include \"origin/pairs/ClosestApproach.h\""
+  "parser reads flight" reject "io/NfiReader.cpp" "#include \"drop/FlightPhysics.h\""
+  "parser reads host" reject "io/NfiReader.cpp" "#include \"sdk/velmora/VelmoraInterface.h\""
   "parser builds scene" reject "io/NfiReader.cpp" "#include <osg/Geode>"
   "parser uses vectors" accept "io/NfiReader.cpp" "#include \"io/StainFile.h\"\n#include <osg/Vec3f>\n#include <osg/Matrixd>"
   "flight reads plug-in" reject "drop/Flight.cpp" "#include \"plugin/GorixPlugin.h\""
-  "estimate reads dataset" reject "origin/OriginEstimate.cpp" "#include \"dataset/Gorix.h\"")
+  "estimate reads dataset" reject "origin/estimate/OriginEstimate.cpp" "#include \"dataset/Gorix.h\""
+  "flight reads estimate" reject "drop/Flight.cpp" "#include \"origin/pairs/ClosestApproach.h\""
+  "flight uses lanes" accept "drop/FitFlightLanes.cpp" "#include \"parallel/WorkerPool.h\"\n#include \"drop/FlightPhysics.h\""
+  "pool reads flight" reject "parallel/WorkerPool.cpp" "#include \"drop/FlightPhysics.h\""
+  "pool uses the system" accept "parallel/WorkerPool.cpp" "#include \"parallel/WorkerPool.h\"\n#include <thread>")
 
 set(failures 0)
 list(LENGTH kCases count)

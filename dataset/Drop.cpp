@@ -1,14 +1,14 @@
 // A drop: its construction, line geometry and material, and its operations
 // as thin members over the flight (drop/Flight.h), the impact-speed solver
 // (drop/ImpactSpeedSolver.h) and the closest approach
-// (origin/ClosestApproach.h), fed from the dataset's panel and the plug-in's
+// (origin/pairs/ClosestApproach.h), fed from the dataset's panel and the plug-in's
 // toggles.
 #include "dataset/Drop.h"
 
 #include "dataset/Gorix.h"
 #include "drop/Flight.h"
 #include "drop/ImpactSpeedSolver.h"
-#include "origin/ClosestApproach.h"
+#include "origin/pairs/ClosestApproach.h"
 #include "plugin/GorixPlugin.h"
 
 #include <osg/LineWidth>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "drop/Flight.h"
-#include "origin/ClosestApproach.h"
-#include "origin/SegmentTable.h"
+#include "origin/pairs/ClosestApproach.h"
+#include "origin/pairs/SegmentTable.h"
 
 #include <osg/Array>
 #include <osg/Geode>

@@ -2,7 +2,7 @@
 // drops' own flight physics and the noise of their stains' measurements.
 #pragma once
 
-#include "origin/OriginFit.h"
+#include "origin/fit/OriginFit.h"
 
 #include <vector>
 

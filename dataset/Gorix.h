@@ -3,11 +3,11 @@
 #pragma once
 
 #include "dataset/OriginFitView.h"
-#include "host/velmora/VelmoraInterface.h"
-#include "origin/OriginEstimate.h"
-#include "origin/OriginMixture.h"
-#include "origin/SegmentTable.h"
-#include "origin/StreamedEstimate.h"
+#include "sdk/velmora/VelmoraInterface.h"
+#include "origin/estimate/OriginEstimate.h"
+#include "origin/fit/OriginMixture.h"
+#include "origin/pairs/SegmentTable.h"
+#include "origin/estimate/StreamedEstimate.h"
 #include "plugin/ControlSet.h"
 
 #include <osg/Geode>

@@ -1,14 +1,14 @@
 // The candidate speeds of the "minError" search tried side by side: each
 // candidate's velocities made on the drops one candidate after the other, as
 // the search one by one makes them; the candidates' estimates made side by
-// side on the worker pool (origin/CandidateSearch.h); the outcomes then taken
+// side on the worker pool (origin/estimate/CandidateSearch.h); the outcomes then taken
 // in candidate order, so that the search ends exactly as one by one.
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
-#include "origin/CandidateSearch.h"
-#include "origin/OriginEstimate.h"
-#include "origin/OriginVelocity.h"
-#include "origin/WorkerPool.h"
+#include "origin/estimate/CandidateSearch.h"
+#include "origin/estimate/OriginEstimate.h"
+#include "origin/estimate/OriginVelocity.h"
+#include "parallel/WorkerPool.h"
 #include "plugin/GorixPlugin.h"
 
 #include <vector>

@@ -1,15 +1,15 @@
 // The region of origin of a dataset (Gorix::computeOrigin): the drops handed
-// to the estimate (origin/EstimateRun.h) as views, all to all or side
+// to the estimate (origin/estimate/EstimateRun.h) as views, all to all or side
 // against side as the plug-in's toggle says, and the result shown in the
 // marker and the label.
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "dataset/PhaseReport.h"
-#include "origin/EstimateLabel.h"
-#include "origin/EstimateRun.h"
-#include "origin/OriginEstimate.h"
-#include "origin/SegmentTable.h"
-#include "origin/WorkerPool.h"
+#include "origin/estimate/EstimateLabel.h"
+#include "origin/estimate/EstimateRun.h"
+#include "origin/estimate/OriginEstimate.h"
+#include "origin/pairs/SegmentTable.h"
+#include "parallel/WorkerPool.h"
 #include "plugin/GorixPlugin.h"
 
 namespace {

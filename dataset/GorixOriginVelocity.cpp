@@ -1,13 +1,13 @@
 // One common speed at the source for every drop of a dataset
 // (Drop::applyOriginVelocity, Gorix::setOriginVelocity and the "minError"
-// search), as thin members over origin/OriginVelocity.h that read the panel
+// search), as thin members over origin/estimate/OriginVelocity.h that read the panel
 // and report to the host.
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "dataset/PhaseReport.h"
 #include "drop/ImpactSpeedSolver.h"
-#include "origin/OriginVelocity.h"
-#include "origin/SearchProgress.h"
+#include "origin/estimate/OriginVelocity.h"
+#include "origin/estimate/SearchProgress.h"
 #include "plugin/GorixPlugin.h"
 
 #include <cstdio>

@@ -3,9 +3,9 @@
 // translucent 90 % ellipsoid and a small opaque mark at its centre).
 #pragma once
 
-#include "host/velmora/VelmoraInterface.h"
-#include "origin/OriginFit.h"
-#include "origin/OriginFitText.h"
+#include "sdk/velmora/VelmoraInterface.h"
+#include "origin/fit/OriginFit.h"
+#include "origin/fit/OriginFitText.h"
 #include "plugin/ControlSet.h"
 
 #include <osg/Group>

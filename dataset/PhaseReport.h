@@ -1,10 +1,10 @@
 // The progress of one long phase of a dataset's work, told to the host's
-// phase hook (origin/SearchProgress.h): nothing until the phase has run for
+// phase hook (origin/estimate/SearchProgress.h): nothing until the phase has run for
 // the plug-in's phaseProgressAfter seconds, then at most every 0.2 s, and a last report
 // when it ends if anything was shown.
 #pragma once
 
-#include "origin/SearchProgress.h"
+#include "origin/estimate/SearchProgress.h"
 
 #include <chrono>
 #include <cstddef>

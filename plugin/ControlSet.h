@@ -4,7 +4,7 @@
 // the tab.
 #pragma once
 
-#include "host/velmora/VelmoraInterface.h"
+#include "sdk/velmora/VelmoraInterface.h"
 
 #include <vector>
 

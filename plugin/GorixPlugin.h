@@ -2,10 +2,10 @@
 // loaded datasets.
 #pragma once
 
-#include "host/velmora/VelmoraInterface.h"
-#include "origin/FitNoise.h"
-#include "origin/SearchProgress.h"
-#include "origin/WorkerPool.h"
+#include "sdk/velmora/VelmoraInterface.h"
+#include "origin/fit/FitNoise.h"
+#include "origin/estimate/SearchProgress.h"
+#include "parallel/WorkerPool.h"
 #include "plugin/ControlSet.h"
 
 #include <list>

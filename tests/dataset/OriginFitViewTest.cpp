@@ -2,8 +2,8 @@
 // its refit after the events that recompute the estimate, and what it leaves
 // alone.
 #include "tests/support/PluginFixture.h"
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/PatternSimulator.h"
+#include "sim/StainFileWriter.h"
 
 #include <osg/Geode>
 #include <osg/Material>

@@ -2,8 +2,8 @@
 
 #include "dataset/Gorix.h"
 #include "plugin/GorixPlugin.h"
-#include "host/velmora/UserEvents.h"
-#include "host/velmora/VelmoraInterface.h"
+#include "sdk/velmora/UserEvents.h"
+#include "sdk/velmora/VelmoraInterface.h"
 #include "io/StainFile.h"
 
 #include <unistd.h>

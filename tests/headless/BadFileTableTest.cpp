@@ -7,8 +7,8 @@
 // good dataset must read exactly as when it is loaded alone,
 // before and after the event.
 #include "tests/support/HeadlessRun.h"
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/PatternSimulator.h"
+#include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -5,8 +5,8 @@
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/PluginFixture.h"
 #include "tests/support/ReportDocument.h"
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/PatternSimulator.h"
+#include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -3,8 +3,8 @@
 // the command line.
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/PluginFixture.h"
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/PatternSimulator.h"
+#include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

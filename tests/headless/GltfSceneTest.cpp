@@ -1,7 +1,7 @@
 // The glTF writer on its own: an ellipsoid of any orientation (the fitted
 // region) and a sphere come out as closed meshes on their surfaces, facing
 // outward, and parts glTF cannot hold are left out.
-#include "host/headless/GltfScene.h"
+#include "apps/headless/export/GltfScene.h"
 #include "tests/support/PluginFixture.h"
 
 #include <gtest/gtest.h>

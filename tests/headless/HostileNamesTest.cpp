@@ -1,7 +1,7 @@
 // Stain files whose names are no plain text (bytes that are not UTF-8,
 // markup, quotes, a line break) go through the JSON state, the case report
 // and the glTF scene as text, and the run ends as any other.
-#include "host/headless/TextEncoding.h"
+#include "apps/headless/TextEncoding.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/PluginFixture.h"
 

@@ -4,7 +4,7 @@
 #include "tests/support/BlowBuilders.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/PluginFixture.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

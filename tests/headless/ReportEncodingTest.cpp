@@ -1,8 +1,8 @@
 // What the case report computes on its own: the SHA-256 digests of the input
 // files, the Base64 of the embedded pictures, and names as valid text.
-#include "host/headless/Base64.h"
-#include "host/headless/Sha256.h"
-#include "host/headless/TextEncoding.h"
+#include "apps/headless/report/Base64.h"
+#include "apps/headless/report/Sha256.h"
+#include "apps/headless/TextEncoding.h"
 #include "tests/support/PluginFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // dataset's origin marker; the glTF and OBJ files that other 3-D tools open,
 // read back with their own readers, hold the same points.
 #include "tests/support/HeadlessRun.h"
-#include "tools/stainsim/PatternSimulator.h"
+#include "sim/PatternSimulator.h"
 #include "tests/support/PluginFixture.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // The words of a snapshot's strip: a line per file naming its estimates, and
 // a legend of only what the picture draws.
-#include "host/headless/PictureColours.h"
-#include "host/headless/SnapshotContent.h"
+#include "apps/headless/PictureColours.h"
+#include "apps/headless/snapshot/SnapshotContent.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // rendered without a window, in which the analyst finds the trajectories,
 // the stains, the origin sphere and the true source.
 #include "tests/support/HeadlessRun.h"
-#include "host/headless/PictureColours.h"
-#include "tools/stainsim/PatternSimulator.h"
+#include "apps/headless/PictureColours.h"
+#include "sim/PatternSimulator.h"
 #include "tests/support/PluginFixture.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>

@@ -2,7 +2,7 @@
 // of the headless host with the same numbers: --json, the case report's
 // figure and table (written into the page itself), and the glTF scene's
 // line; where the speeds were measured, none of them has one.
-#include "host/headless/SpeedProfilePlot.h"
+#include "apps/headless/report/SpeedProfilePlot.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/PluginFixture.h"
 

@@ -4,8 +4,8 @@
 // results file and the scene.
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/PluginFixture.h"
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/PatternSimulator.h"
+#include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 

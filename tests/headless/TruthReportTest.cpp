@@ -2,9 +2,9 @@
 // dataset, the line that tells how far the origin estimate lies from the true
 // source, and truth files that cannot be used.
 #include "tests/support/HeadlessRun.h"
-#include "tools/stainsim/PatternSimulator.h"
+#include "sim/PatternSimulator.h"
 #include "tests/support/PluginFixture.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -3,7 +3,7 @@
 // source the table was simulated from.
 #include "tools/stainimport/ImportOptions.h"
 #include "tools/stainimport/StainImport.h"
-#include "tools/stainsim/BundledExamples.h"
+#include "sim/BundledExamples.h"
 
 #include "tests/support/PluginFixture.h"
 

@@ -4,8 +4,8 @@
 // within 1 cm for an ImageJ table of pixels and undirected axes.
 #include "tools/stainimport/ImportOptions.h"
 #include "tools/stainimport/StainImport.h"
-#include "tools/stainsim/StainFileWriter.h"
-#include "tools/stainsim/StainTableWriter.h"
+#include "sim/StainFileWriter.h"
+#include "sim/StainTableWriter.h"
 
 #include "drop/ImpactSpeedSolver.h"
 #include "tests/support/PluginFixture.h"

@@ -2,10 +2,10 @@
 // along the wall, as two blows from sources 0.5 m apart would leave it:
 // imported as an analyst imports a table, its stains separate into two
 // origins, each near its source and holding its own copy's stains.
-#include "origin/OriginMixture.h"
+#include "origin/fit/OriginMixture.h"
 #include "tools/stainimport/ImportOptions.h"
 #include "tools/stainimport/StainImport.h"
-#include "tools/stainsim/BundledExamples.h"
+#include "sim/BundledExamples.h"
 
 #include "tests/support/PluginFixture.h"
 

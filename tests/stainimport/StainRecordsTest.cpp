@@ -2,7 +2,7 @@
 // every stain where it was measured and the direction it was measured in, on
 // walls of any turn and on the floor, in all three formats.
 #include "tools/stainimport/StainRecords.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/StainFileWriter.h"
 
 #include "io/StainFile.h"
 #include "tests/support/PluginFixture.h"

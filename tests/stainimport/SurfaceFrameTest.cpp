@@ -1,6 +1,6 @@
 // The frames of the surfaces that stains are measured on, as the --surface
 // option gives them.
-#include "tools/stainsim/SurfaceFrame.h"
+#include "sim/SurfaceFrame.h"
 
 #include <gtest/gtest.h>
 

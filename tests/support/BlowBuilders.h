@@ -2,7 +2,7 @@
 // timed on: one pattern of stains from each source, overlapping on one wall.
 #pragma once
 
-#include "tools/stainsim/SeveralBlows.h"
+#include "sim/SeveralBlows.h"
 
 namespace testsupport {
 

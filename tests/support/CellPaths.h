@@ -2,7 +2,7 @@
 // runs, a scope that searches on one of them, and test names after them.
 #pragma once
 
-#include "origin/CellPath.h"
+#include "origin/pairs/CellPath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/support/FitDifferences.h"
 
-#include "origin/OriginFitText.h"
+#include "origin/fit/OriginFitText.h"
 #include "tests/support/SameBits.h"
 
 namespace testsupport {

@@ -2,7 +2,7 @@
 // compare fits computed two ways.
 #pragma once
 
-#include "origin/OriginFit.h"
+#include "origin/fit/OriginFit.h"
 
 #include <string>
 

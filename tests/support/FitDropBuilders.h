@@ -3,8 +3,8 @@
 // fits of patterns too large to load with their pair-intersection estimate.
 #pragma once
 
-#include "origin/OriginFit.h"
-#include "tools/stainsim/PatternSimulator.h"
+#include "origin/fit/OriginFit.h"
+#include "sim/PatternSimulator.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // path this processor runs, and a scope that traces on one of them.
 #pragma once
 
-#include "origin/FitFlightLanes.h"
+#include "drop/FitFlightLanes.h"
 
 #include <vector>
 

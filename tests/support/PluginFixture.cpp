@@ -1,6 +1,6 @@
 #include "tests/support/PluginFixture.h"
 
-#include "host/velmora/UserEvents.h"
+#include "sdk/velmora/UserEvents.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "dataset/Drop.h"
 #include "dataset/Gorix.h"
 #include "plugin/GorixPlugin.h"
-#include "host/velmora/VelmoraInterface.h"
+#include "sdk/velmora/VelmoraInterface.h"
 
 #include <gtest/gtest.h>
 

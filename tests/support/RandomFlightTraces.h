@@ -5,7 +5,7 @@
 // that keep their length-limit window.
 #pragma once
 
-#include "origin/FitFlightLanes.h"
+#include "drop/FitFlightLanes.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "tests/support/SeededPairs.h"
 
-#include "origin/ClosestApproach.h"
+#include "origin/pairs/ClosestApproach.h"
 #include "dataset/Drop.h"
 
 namespace testsupport {

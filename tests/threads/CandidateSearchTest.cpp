@@ -4,12 +4,12 @@
 // progress the host is told after every candidate, the estimate, the
 // sliders, and every drop's velocity, offset, pair count and trajectory,
 // bit for bit.
-#include "origin/SearchProgress.h"
+#include "origin/estimate/SearchProgress.h"
 #include "tests/support/PluginFixture.h"
 #include "tests/support/SameBits.h"
 #include "tests/support/StainText.h"
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/PatternSimulator.h"
+#include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 // with and without reuse, and every share of the rows kept.
 #include "tests/support/PluginFixture.h"
 #include "tests/support/EstimateDifferences.h"
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/PatternSimulator.h"
+#include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 

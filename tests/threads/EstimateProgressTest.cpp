@@ -1,7 +1,7 @@
 // A long origin estimate tells the host how far it has got: on the host's
 // thread, rows counted up to all of them, whatever the number of threads;
 // a short estimate and a plug-in without a hook stay silent.
-#include "origin/SearchProgress.h"
+#include "origin/estimate/SearchProgress.h"
 #include "tests/support/DropBuilders.h"
 #include "tests/support/PluginFixture.h"
 

@@ -1,7 +1,7 @@
 // The mixture of origins on one thread and on several: the same origins,
 // assignment and criteria, bit for bit.
-#include "origin/OriginMixture.h"
-#include "origin/WorkerPool.h"
+#include "origin/fit/OriginMixture.h"
+#include "parallel/WorkerPool.h"
 #include "tests/support/BlowBuilders.h"
 #include "tests/support/FitDropBuilders.h"
 

@@ -6,8 +6,8 @@
 // one thread and on four.
 #include "tests/support/PluginFixture.h"
 #include "tests/support/EstimateDifferences.h"
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/StainFileWriter.h"
+#include "sim/PatternSimulator.h"
+#include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>
 

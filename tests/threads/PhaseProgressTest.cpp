@@ -1,7 +1,7 @@
 // The other long phases of a dataset's work tell the host how far they got:
 // on the host's thread, counted up to all drops, whatever the number of
 // threads; a phase shorter than the plug-in's delay says nothing.
-#include "origin/SearchProgress.h"
+#include "origin/estimate/SearchProgress.h"
 #include "tests/support/DropBuilders.h"
 #include "tests/support/PluginFixture.h"
 

@@ -2,9 +2,9 @@
 // estimate of rows of very different widths, timed on a clock of the test's
 // own, whose second run hands its rows out widest first and still gives one
 // thread's sums, counts and progress, bit for bit.
-#include "origin/HandOutOrder.h"
-#include "origin/StreamedEstimate.h"
-#include "origin/WorkerPool.h"
+#include "origin/estimate/HandOutOrder.h"
+#include "origin/estimate/StreamedEstimate.h"
+#include "parallel/WorkerPool.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // own, the loop over only when every item is, inside events (workers spinning
 // between loops) as outside them, every worker asleep once an event is over,
 // and the thread count read from GORIX_THREADS.
-#include "origin/WorkerPool.h"
+#include "parallel/WorkerPool.h"
 
 #include <gtest/gtest.h>
 

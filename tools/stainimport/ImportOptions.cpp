@@ -1,5 +1,5 @@
 #include "tools/stainimport/ImportOptions.h"
-#include "tools/stainsim/CommandText.h"
+#include "sim/CommandText.h"
 
 
 namespace stainimport {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tools/stainimport/StainSelection.h"
-#include "tools/stainsim/SurfaceFrame.h"
+#include "sim/SurfaceFrame.h"
 
 #include <string>
 #include <vector>

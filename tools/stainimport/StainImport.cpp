@@ -5,8 +5,8 @@
 #include "tools/stainimport/StainSelection.h"
 #include "tools/stainimport/StainRecords.h"
 #include "tools/stainimport/StainTable.h"
-#include "tools/stainsim/StainFileWriter.h"
-#include "tools/stainsim/StainTableColumns.h"
+#include "sim/StainFileWriter.h"
+#include "sim/StainTableColumns.h"
 
 #include "io/ShownText.h"
 

@@ -1,7 +1,7 @@
 #include "tools/stainimport/StainRecords.h"
 
 #include "drop/ImpactSpeedSolver.h"
-#include "tools/stainsim/StainAngles.h"
+#include "sim/StainAngles.h"
 
 #include <osg/Math>
 

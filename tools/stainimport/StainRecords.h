@@ -1,11 +1,11 @@
 // Measured stains as the stain records that the stain file writers take
-// (tools/stainsim/StainFileWriter.h): the position in the room, the file
+// (sim/StainFileWriter.h): the position in the room, the file
 // angles α, β, θ of the back-flight direction, the width and the volume value.
 #pragma once
 
 #include "tools/stainimport/StainTable.h"
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/SurfaceFrame.h"
+#include "sim/PatternSimulator.h"
+#include "sim/SurfaceFrame.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "tools/stainimport/StainSelection.h"
 
-#include "tools/stainsim/CommandText.h"
+#include "sim/CommandText.h"
 
 #include <osg/Math>
 

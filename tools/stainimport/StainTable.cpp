@@ -1,8 +1,8 @@
 #include "tools/stainimport/StainTable.h"
 
 #include "io/ShownText.h"
-#include "tools/stainsim/CommandText.h"
-#include "tools/stainsim/StainTableColumns.h"
+#include "sim/CommandText.h"
+#include "sim/StainTableColumns.h"
 
 #include <osg/Math>
 

@@ -1,7 +1,7 @@
 // Reading tables of measured stains: a stain table in metres (x, y, width,
 // length, gamma, optional alpha, surface, id, volume) or an ImageJ result
 // table (X, Y, Major, Minor, Angle in pixels and degrees), columns found by
-// their header names without regard to case (tools/stainsim/StainTableColumns.h).
+// their header names without regard to case (sim/StainTableColumns.h).
 //
 // Units after reading: metres on the surface's frame, along RIGHT and UP;
 // angles in degrees; volumes in microlitres.

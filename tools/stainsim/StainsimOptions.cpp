@@ -1,6 +1,6 @@
 #include "tools/stainsim/StainsimOptions.h"
 
-#include "tools/stainsim/CommandText.h"
+#include "sim/CommandText.h"
 
 #include <cerrno>
 #include <cmath>

@@ -2,8 +2,8 @@
 // it, or the bundled examples to write again.
 #pragma once
 
-#include "tools/stainsim/PatternSimulator.h"
-#include "tools/stainsim/SeveralBlows.h"
+#include "sim/PatternSimulator.h"
+#include "sim/SeveralBlows.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 // stainsim: writes simulated bloodstain patterns with a known source as stain
 // files, with their truth beside them, and writes the bundled examples again.
-#include "tools/stainsim/BundledExamples.h"
-#include "tools/stainsim/CommandText.h"
-#include "tools/stainsim/StainFileWriter.h"
-#include "tools/stainsim/StainTableWriter.h"
+#include "sim/BundledExamples.h"
+#include "sim/CommandText.h"
+#include "sim/StainFileWriter.h"
+#include "sim/StainTableWriter.h"
 #include "tools/stainsim/StainsimOptions.h"
 
 #include <cstdio>
