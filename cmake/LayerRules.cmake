@@ -13,7 +13,10 @@
 #     bounds);
 #   - a file under drop/ or origin/ (the flight and the estimate on plain
 #     values) includes a header from dataset/, plugin/, sim/, apps/ or sdk/;
-#     a file under drop/ includes a header from origin/.
+#     a file under drop/ includes a header from origin/;
+#   - a file outside a folder includes a header private to that folder (a
+#     kernel or an internal piece of a module, listed in kPrivateHeaders),
+#     unless the include is one of kPrivateReaders.
 # The includes listed in kKnownExceptions are let through while the code
 # they sit in is moved to its layer; an exception that no longer occurs is an
 # error too, so the list shrinks with the move.
@@ -28,6 +31,26 @@ endif()
 set(kKnownExceptions)
 if(DEFINED EXCEPTIONS)
   set(kKnownExceptions ${EXCEPTIONS})
+endif()
+
+# Headers private to their folder: the kernels and the internal pieces of a
+# module, included only by the files of the same folder.
+set(kPrivateHeaders
+  drop/FitFlightLanesKernel.h
+  drop/FitFlightTrace.h
+  origin/pairs/CellKernels.h
+  origin/pairs/NeighbourhoodKernel.h
+  origin/fit/FitSolver.h
+  origin/fit/SmallMatrix.h
+  origin/fit/FitStartPoints.h)
+
+# "file -> private header" of the files outside a folder that read its
+# internals on purpose: the benchmark of descents in slots runs the pair
+# search's own kernel against its one-at-a-time descent. A reader that no
+# longer occurs is an error, as a stale exception is.
+set(kPrivateReaders "bench/DescentSlotsKernel.h -> origin/pairs/NeighbourhoodKernel.h")
+if(DEFINED PRIVATE_READERS)
+  set(kPrivateReaders ${PRIVATE_READERS})
 endif()
 
 # The OpenSceneGraph headers a parser may use: value types, no scene.
@@ -69,6 +92,13 @@ function(broken_rule file header quoted out)
       set(rule "a flight includes a header of the estimate or the fit")
     endif()
   endif()
+  if(rule STREQUAL "" AND quoted AND header IN_LIST kPrivateHeaders)
+    get_filename_component(headerFolder ${header} DIRECTORY)
+    get_filename_component(fileFolder ${file} DIRECTORY)
+    if(NOT fileFolder STREQUAL headerFolder)
+      set(rule "the header is private to ${headerFolder}/")
+    endif()
+  endif()
   set(${out} "${rule}" PARENT_SCOPE)
 endfunction()
 
@@ -92,7 +122,8 @@ foreach(file IN LISTS sources)
     set(key "${file} -> ${header}")
     list(APPEND violations "${key}")
     list(FIND kKnownExceptions "${key}" known)
-    if(known EQUAL -1)
+    list(FIND kPrivateReaders "${key}" reader)
+    if(known EQUAL -1 AND reader EQUAL -1)
       message(SEND_ERROR "${file}: #include ${header}: ${rule}")
       math(EXPR unexpected "${unexpected} + 1")
     endif()
@@ -100,7 +131,7 @@ foreach(file IN LISTS sources)
 endforeach()
 
 set(stale 0)
-foreach(exception IN LISTS kKnownExceptions)
+foreach(exception IN LISTS kKnownExceptions kPrivateReaders)
   list(FIND violations "${exception}" found)
   if(found EQUAL -1)
     message(SEND_ERROR "known exception no longer occurs, remove it from the list: ${exception}")

@@ -27,6 +27,8 @@ set(kBase
   "dataset/Gorix.h" "#pragma once"
   "plugin/GorixPlugin.h" "#pragma once"
   "origin/pairs/ClosestApproach.h" "#pragma once"
+  "origin/fit/FitSolver.h" "#pragma once"
+  "drop/FitFlightTrace.h" "#pragma once"
   "io/StainFile.h" "#pragma once\n#include <osg/Vec3f>\n#include <vector>")
 
 # name | expect (accept/reject) | file | content
@@ -45,6 +47,11 @@ set(kCases
   "flight reads estimate" reject "drop/Flight.cpp" "#include \"origin/pairs/ClosestApproach.h\""
   "flight uses lanes" accept "drop/FitFlightLanes.cpp" "#include \"parallel/WorkerPool.h\"\n#include \"drop/FlightPhysics.h\""
   "pool reads flight" reject "parallel/WorkerPool.cpp" "#include \"drop/FlightPhysics.h\""
+  "fit reads its solver" accept "origin/fit/FitRuns.cpp" "#include \"origin/fit/FitSolver.h\""
+  "dataset reads the fit's solver" reject "dataset/GorixFit.cpp" "#include \"origin/fit/FitSolver.h\""
+  "flight reads its trace" accept "drop/FitFlightLanes.cpp" "#include \"drop/FitFlightTrace.h\""
+  "fit reads the flight's trace" reject "origin/fit/FitDropTerms.cpp" "#include \"drop/FitFlightTrace.h\""
+  "test reads a kernel" reject "tests/drop/FitFlightTest.cpp" "#include \"drop/FitFlightTrace.h\""
   "pool uses the system" accept "parallel/WorkerPool.cpp" "#include \"parallel/WorkerPool.h\"\n#include <thread>")
 
 set(failures 0)
@@ -61,7 +68,7 @@ foreach(i RANGE 0 ${last} 4)
   set(root ${WORK_DIR}/case${i})
   write_tree(${root} ${kBase} "${path}" "${content}")
   # No known exceptions: the case's own tree decides.
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${root} -DEXCEPTIONS= -P ${checker}
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${root} -DEXCEPTIONS= -DPRIVATE_READERS= -P ${checker}
                   RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
   if(expect STREQUAL "accept" AND NOT result EQUAL 0)
     message(SEND_ERROR "${name}: a tree that keeps the rules was rejected")
@@ -72,15 +79,28 @@ foreach(i RANGE 0 ${last} 4)
   endif()
 endforeach()
 
-# An exception that no longer occurs fails the check too.
+# Runs the checker on `root` with the given known exceptions and private
+# readers; counts a failure unless its verdict is `expect`.
+function(expect_verdict name expect root exceptions readers)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${root} "-DEXCEPTIONS=${exceptions}"
+                          "-DPRIVATE_READERS=${readers}" -P ${checker}
+                  RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+  if((expect STREQUAL "accept" AND NOT result EQUAL 0) OR (expect STREQUAL "reject" AND result EQUAL 0))
+    message(SEND_ERROR "${name}: not ${expect}ed")
+    math(EXPR count "${failures} + 1")
+    set(failures ${count} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# An exception that no longer occurs fails the check too; so does a listed
+# reader of a private header that no longer reads it. A listed reader is let
+# through.
 write_tree(${WORK_DIR}/stale ${kBase})
-execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR}/stale
-                        "-DEXCEPTIONS=io/NfiReader.cpp -> dataset/Gorix.h" -P ${checker}
-                RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
-if(result EQUAL 0)
-  message(SEND_ERROR "stale exception: accepted")
-  math(EXPR failures "${failures} + 1")
-endif()
+expect_verdict("stale exception" reject ${WORK_DIR}/stale "io/NfiReader.cpp -> dataset/Gorix.h" "")
+expect_verdict("stale private reader" reject ${WORK_DIR}/stale "" "bench/Kernel.h -> origin/fit/FitSolver.h")
+write_tree(${WORK_DIR}/reader ${kBase} "bench/Kernel.h" "#include \"origin/fit/FitSolver.h\"")
+expect_verdict("listed private reader" accept ${WORK_DIR}/reader "" "bench/Kernel.h -> origin/fit/FitSolver.h")
+expect_verdict("unlisted private reader" reject ${WORK_DIR}/reader "" "")
 
 file(REMOVE_RECURSE ${WORK_DIR})
 if(failures GREATER 0)
