@@ -8,7 +8,12 @@
 // This header is included by the files that build the kernel for one
 // instruction set (FitFlightLanesSse2.cpp, FitFlightLanesAvx2.cpp); the
 // kernel reads and writes only the columns below, so that nothing of the
-// rest of the program is built for another instruction set.
+// rest of the program is built for another instruction set. Each of those
+// files spells its vector operations in that instruction set's intrinsics
+// rather than in GCC's generic vector types (as the pair search's cells
+// are): on generic types the compiler takes the lane masks for booleans and
+// moves them through general registers, which gives the same bits but
+// slows the traces down (bench/OriginFitBenchmark.cpp, FlightTraceBatch).
 //
 // Units: metres, seconds, m/s.
 #pragma once
