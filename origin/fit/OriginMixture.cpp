@@ -626,14 +626,16 @@ std::vector<Solution> searchOrigins(const MixtureContext& context, const OriginF
     return solutions;
 }
 
-// A regular sample of kMixtureSampleDrops of the used drops, the others not usable.
+// A regular sample of kMixtureSampleDrops of the used drops, on their own:
+// the search's fits and assignments then run over the sample's drops alone
+// rather than over every drop of the file with most of them not usable.
 std::vector<FitDrop> sampleOf(const std::vector<FitDrop>& drops, const std::vector<int>& used)
 {
-    std::vector<FitDrop> sample = drops;
-    for (FitDrop& drop : sample) drop.usable = false;
+    std::vector<FitDrop> sample;
+    sample.reserve(static_cast<size_t>(kMixtureSampleDrops));
     for (size_t k = 0; k < static_cast<size_t>(kMixtureSampleDrops); ++k) {
         const size_t u = k * used.size() / static_cast<size_t>(kMixtureSampleDrops);
-        sample[static_cast<size_t>(used[u])].usable = true;
+        sample.push_back(drops[static_cast<size_t>(used[u])]);
     }
     return sample;
 }
@@ -651,15 +653,25 @@ Solution carriedToAll(const MixtureContext& context, const Solution& sampled)
     return alternate(all, seeds);
 }
 
-// Each origin of the answer fitted as the single fit fits drops: cold from
-// its point, with every start candidate and the whole schedule, on its own
-// drops alone (kept as it was where that finds no fit).
-void fitInFull(const MixtureContext& context, Solution& answer)
+// Each origin of the answer fitted as the single fit fits drops, on its own
+// drops alone at their whole weight: cold from its point, with every start
+// candidate and the whole schedule. With `warmFirst` (a file whose origins
+// were found on a sample, where a cold fit of thousands of drops costs most
+// of the mixture) a warm run from the alternation's fit of the origin (its
+// point, launch speed and changes, in the basin of that minimum) comes first,
+// and the cold fit only where it does not converge. The origin's fit is kept
+// as it was where neither finds a fit.
+void fitInFull(const MixtureContext& context, Solution& answer, bool warmFirst)
 {
     for (Component& c : answer.components) {
-        OriginFitResult full =
-            fitOrigin(withOnly(context.drops, c.drops), c.fit.position, context.noise, nullptr, kMaxIterations,
-                      context.pool);
+        const std::vector<FitDrop> own = withOnly(context.drops, c.drops);
+        OriginFitResult full;
+        if (warmFirst) {
+            const WarmStart warm{c.fit.position, logLaunchOf(context, c.fit), c.fit.changes, 0.0};
+            full = refitFrom(own, warm, context.noise, kMaxIterations, context.pool);
+        }
+        if (full.termination != FitTermination::converged)
+            full = fitOrigin(own, c.fit.position, context.noise, nullptr, kMaxIterations, context.pool);
         if (full.fitted) c.fit = std::move(full);
     }
 }
@@ -678,7 +690,8 @@ OriginMixtureResult fitOriginMixture(const std::vector<FitDrop>& drops, const Or
     std::vector<Solution> solutions;
     std::vector<MixtureCandidate> candidates;
     size_t chosen = 0;
-    if (used.size() > static_cast<size_t>(kMixtureSampleDrops)) {
+    const bool sampled = used.size() > static_cast<size_t>(kMixtureSampleDrops);
+    if (sampled) {
         // K and the origins from a sample; the origins then fitted on every drop.
         const std::vector<FitDrop> sample = sampleOf(drops, used);
         const OriginFitResult sampleSingle = fitOrigin(sample, single.position, noise, nullptr, kMaxIterations, pool);
@@ -702,7 +715,7 @@ OriginMixtureResult fitOriginMixture(const std::vector<FitDrop>& drops, const Or
         solutions = std::move(kept);
     }
     Solution& answer = solutions.front();
-    if (answer.components.size() > 1) fitInFull(context, answer);
+    if (answer.components.size() > 1) fitInFull(context, answer, sampled);
 
     // The origins, most drops first.
     std::vector<size_t> order(answer.components.size());

@@ -13,7 +13,8 @@
 // origin and of the outlier class), so that a drop between two origins pulls
 // on both; the assignment reported is hard, and once it is found each origin
 // is fitted again as the single fit fits drops (cold, from its point), on its
-// own stains alone.
+// own stains alone; beyond kMixtureSampleDrops warm from the alternation's
+// fit first, cold only where that does not converge.
 //
 // Start points: the closest approaches of the pairs of straight start lines
 // form clouds around the sources; their densest points (mean shift on the

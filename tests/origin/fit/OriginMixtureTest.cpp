@@ -141,6 +141,36 @@ INSTANTIATE_TEST_SUITE_P(
                recordName(info.param.record);
     });
 
+// A file of more stains than the mixture's sample: the origins are found on
+// the sample, then every stain is assigned to them and each origin fitted on
+// all of its own stains.
+TEST(OriginMixture, AWallOfMoreStainsThanItsSampleSeparatesEveryStain)
+{
+    for (StainRecord record : {StainRecord::speeds, StainRecord::leadLines}) {
+        SCOPED_TRACE(recordName(record));
+        const int perBlow = originfit::kMixtureSampleDrops / 2 + 40;
+        const Wall wall = wallOf(2, 0.9, perBlow, 40, record);
+        ASSERT_TRUE(wall.single.fitted);
+        const OriginMixtureResult mixture = originfit::fitOriginMixture(wall.drops, wall.single, originfit::FitNoise());
+        ASSERT_TRUE(mixture.fitted);
+        ASSERT_EQ(mixture.chosenOrigins, 2);
+        size_t assigned = 0;
+        for (const originfit::MixtureOrigin& origin : mixture.origins) {
+            const int source = nearestSource(wall.blows, origin.fit.position);
+            EXPECT_LT((origin.fit.position - wall.blows.sources[source]).length(), 0.10);
+            EXPECT_TRUE(originfit::insideRegion(origin.fit, wall.blows.sources[source]));
+            EXPECT_EQ(origin.fit.termination, originfit::FitTermination::converged);
+            EXPECT_EQ(origin.fit.dropsUsed, static_cast<int>(origin.drops.size()));
+            int own = 0;
+            for (int i : origin.drops) own += wall.blows.blowOfStain[i] == source;
+            EXPECT_GE(own * 10, static_cast<int>(origin.drops.size()) * 9);
+            assigned += origin.drops.size();
+        }
+        // Nearly every stain of the file, not only the sample's, belongs to an origin.
+        EXPECT_GE(assigned * 10, wall.drops.size() * 9);
+    }
+}
+
 TEST(OriginMixture, AskedForOneOriginGivesTheSingleFitOnAWallOfTwoBlows)
 {
     const Wall wall = wallOf(2, 0.9, 28, 40, StainRecord::speeds);
