@@ -139,7 +139,7 @@ bool startTrace(const FlightStart& start, const osg::Vec3d& target, double maxPa
     c.dt = flight::kStartStepLength / startSpeed;
     c.breakUpSpeed = flight::breakUpSpeed(start.surfaceTension, start.diameter);
     c.longestStep = std::isfinite(c.breakUpSpeed) ? c.breakUpSpeed * c.dt : std::numeric_limits<double>::infinity();
-    c.dragPerSpeed = flight::kDragFactor / (start.diameter * 4.0 * start.density);
+    c.dragPerSpeed = flight::kDragFactor / flight::dragDivisor(start.diameter, start.density);
     c.gravityStep = static_cast<double>(flight::kGravity) * c.dt;
     c.stopAt = std::min(start.lengthLimit, maxPathLength);
     // The early stop proves the rest of the path farther off; when the limits

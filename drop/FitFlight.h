@@ -6,6 +6,17 @@
 // stepped in double precision and never stored: nothing of the drop's own
 // trajectory is read or written.
 //
+// It shares the physics of drop/Flight.h (drop/FlightPhysics.h: gravity, the
+// break-up speed, the drag factor and divisor, the start step length) but
+// not its step function, since a common step would change the bits of one of
+// them: the drop's trace steps single-precision vectors, keeps the drag rate
+// in single precision, multiplies it by each velocity component before the
+// time step, rescales a capped velocity by normalising it and measures each
+// step's length; these steps are double, multiply the speed by the drag and
+// the time step first, rescale by the ratio of the speeds and add speed
+// times time step to the path. The vector lanes (drop/FitFlightLanes.h) do
+// exactly these steps.
+//
 // Units: metres, seconds, m/s, kg/m³, N/m. z points up.
 #pragma once
 

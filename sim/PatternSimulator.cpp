@@ -131,7 +131,7 @@ osg::Vec3d acceleration(const osg::Vec3d& v, const FlightModel& model)
 {
     const osg::Vec3d gravity(0.0, 0.0, -static_cast<double>(flight::kGravity));
     if (!model.airResistance) return gravity;
-    const double dragPerSpeed = v.length() * flight::kDragFactor / (model.diameter * 4.0 * model.density); // 1/s
+    const double dragPerSpeed = v.length() * flight::kDragFactor / flight::dragDivisor(model.diameter, model.density); // 1/s
     return gravity - v * dragPerSpeed;
 }
 
