@@ -6,7 +6,7 @@
 #include "dataset/Gorix.h"
 #include "parallel/InstructionSet.h"
 #include "plugin/GorixPlugin.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <benchmark/benchmark.h>
 

@@ -51,7 +51,7 @@ set(kCases
   "dataset reads the fit's solver" reject "dataset/GorixFit.cpp" "#include \"origin/fit/FitSolver.h\""
   "flight reads its trace" accept "drop/FitFlightLanes.cpp" "#include \"drop/FitFlightTrace.h\""
   "fit reads the flight's trace" reject "origin/fit/FitDropTerms.cpp" "#include \"drop/FitFlightTrace.h\""
-  "test reads a kernel" reject "tests/drop/FitFlightTest.cpp" "#include \"drop/FitFlightTrace.h\""
+  "test reads a kernel" reject "tests/drop/FitFlightLanesTest.cpp" "#include \"drop/FitFlightTrace.h\""
   "pool uses the system" accept "parallel/WorkerPool.cpp" "#include \"parallel/WorkerPool.h\"\n#include <thread>")
 
 set(failures 0)

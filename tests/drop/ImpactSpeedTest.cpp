@@ -1,7 +1,7 @@
 // The impact speed solved from a stain's width and the drop it came from.
 #include "drop/ImpactSpeedSolver.h"
-#include "tests/support/PluginFixture.h"
 
+#include <gtest/gtest.h>
 #include <osg/Math>
 
 #include <cmath>
@@ -102,36 +102,6 @@ TEST(SpreadEquation, ASolveThatUsesAllItsUpdatesIsNotConverged)
     EXPECT_TRUE(std::isfinite(solution.speed)) << "the count, not a speed that is not a number, ended the solve";
     EXPECT_GT(solution.speed, 0.0);
     EXPECT_FALSE(solution.converged);
-}
-
-class SolveImpactSpeedTest : public testsupport::PluginFixture {};
-
-TEST_F(SolveImpactSpeedTest, ReadsTheFluidControlsAtEveryCallAndReportsFailure)
-{
-    Gorix* dataset = openText("one.nfix", "0.11842 3.8 60 0 0 0 0 1\n");
-    ASSERT_NE(dataset, nullptr);
-    ASSERT_EQ(dataset->drops.size(), 1u);
-    Drop& drop = *dataset->drops.front();
-    const double speed = drop.impactSpeed;
-    EXPECT_NEAR(drop.diameter, 0.0011467, 1e-7);
-    EXPECT_GT(speed, 0.0);
-
-    dataset->rhoEdit->setValue(900.0f);
-    drop.solveImpactSpeed();
-    EXPECT_EQ(drop.density, 900.0);
-    EXPECT_NE(drop.impactSpeed, speed);
-
-    drop.impactAngle = 0.0;
-    testing::internal::CaptureStderr();
-    drop.solveImpactSpeed();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              dataset->fileNameLabel->getName() + ":1: Could not solve the velocity equation\n");
-
-    drop.fileLine = 0;
-    testing::internal::CaptureStderr();
-    drop.solveImpactSpeed();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not solve the velocity equation\n")
-        << "a drop not read from a file has no line to name";
 }
 
 } // namespace

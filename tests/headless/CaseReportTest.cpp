@@ -3,7 +3,7 @@
 // would: no console message, numbers equal to --json's, a 3-D view that
 // shows something, and a print with every section.
 #include "tests/support/HeadlessRun.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/support/ReportDocument.h"
 #include "sim/PatternSimulator.h"
 #include "sim/StainFileWriter.h"

@@ -4,7 +4,7 @@
 // found before the plug-in is loaded, and a plug-in that cannot be loaded
 // ends the run before anything else is tried.
 #include "tests/support/HeadlessRun.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 

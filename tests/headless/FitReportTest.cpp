@@ -2,7 +2,7 @@
 // beside the estimate's, the residual of each drop, and the fit settings of
 // the command line.
 #include "tests/support/HeadlessRun.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "sim/PatternSimulator.h"
 #include "sim/StainFileWriter.h"
 

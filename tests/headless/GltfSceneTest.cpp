@@ -2,7 +2,7 @@
 // region) and a sphere come out as closed meshes on their surfaces, facing
 // outward, and parts glTF cannot hold are left out.
 #include "apps/headless/export/GltfScene.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>

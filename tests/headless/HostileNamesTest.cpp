@@ -3,7 +3,7 @@
 // and the glTF scene as text, and the run ends as any other.
 #include "apps/headless/TextEncoding.h"
 #include "tests/support/HeadlessRun.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

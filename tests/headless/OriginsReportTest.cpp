@@ -3,7 +3,7 @@
 // the fit's label, and --origins.
 #include "tests/support/BlowBuilders.h"
 #include "tests/support/HeadlessRun.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>

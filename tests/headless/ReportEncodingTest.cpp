@@ -3,7 +3,7 @@
 #include "apps/headless/report/Base64.h"
 #include "apps/headless/report/Sha256.h"
 #include "apps/headless/TextEncoding.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 // tab (--tab) shows in the file's rows, the last row included, with the
 // tab's row, column, kind, text and value.
 #include "tests/support/HeadlessRun.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/support/ReportDocument.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // read back with their own readers, hold the same points.
 #include "tests/support/HeadlessRun.h"
 #include "sim/PatternSimulator.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "tests/support/HeadlessRun.h"
 #include "apps/headless/PictureColours.h"
 #include "sim/PatternSimulator.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,11 @@
 // line; where the speeds were measured, none of them has one.
 #include "apps/headless/report/SpeedProfilePlot.h"
 #include "tests/support/HeadlessRun.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <osg/Vec3d>
 #include <tiny_gltf.h>
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // file or a pipe gets exactly the plug-in's own lines), and the paths of the
 // results file and the scene.
 #include "tests/support/HeadlessRun.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "sim/PatternSimulator.h"
 #include "sim/StainFileWriter.h"
 

@@ -3,7 +3,7 @@
 // source, and truth files that cannot be used.
 #include "tests/support/HeadlessRun.h"
 #include "sim/PatternSimulator.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "sim/StainFileWriter.h"
 
 #include <gtest/gtest.h>

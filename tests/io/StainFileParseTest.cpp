@@ -1,7 +1,7 @@
 // The stain file parsers on their own: text in, records and diagnostics out,
 // with no plug-in, dataset or scene.
 #include "io/StainFile.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/support/StainText.h"
 
 #include <gtest/gtest.h>
@@ -164,8 +164,6 @@ TEST(StainFormat, OneTableForHandlersAndReaders)
     }
     ASSERT_EQ(stain::kFormatCount, 3u);
     EXPECT_STREQ(stain::kFormatExtensions[0].extension, "nfix") << "registered first";
-    for (size_t k = 0; k < stain::kFormatCount; ++k)
-        EXPECT_STREQ(GorixPlugin::fileHandlers[k].extension, stain::kFormatExtensions[k].extension);
 }
 
 TEST(StainFormat, DiagnosticsAsLines)

@@ -1,7 +1,7 @@
 // The example patterns in examples/ are what their generator writes today, and
 // each is complete.
 #include "sim/BundledExamples.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "sim/StainFileWriter.h"
 
 #include <nlohmann/json.hpp>

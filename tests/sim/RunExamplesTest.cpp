@@ -2,7 +2,7 @@
 // example with an estimate near its true source, the results file of all of
 // them, and a picture of each where this machine can render offscreen.
 #include "sim/BundledExamples.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 

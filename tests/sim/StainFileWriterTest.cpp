@@ -1,5 +1,5 @@
 // The stain files and the truth file as written, line by line.
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "io/StainDirection.h"
 #include "sim/StainFileWriter.h"
 

@@ -1,7 +1,7 @@
 // A stain file appears whole or not at all, also when the user stops the
 // import while it is written: the temporary file beside it goes with it.
 #include "tools/stainimport/ReplacingWrite.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The stainimport and stainsim commands as a user runs them: help, usage
 // errors, tables without a usable row, and the stain file appearing whole or
 // not at all.
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 

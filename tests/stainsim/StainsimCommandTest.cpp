@@ -1,5 +1,5 @@
 // The stainsim command as a user runs it.
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <nlohmann/json.hpp>
 

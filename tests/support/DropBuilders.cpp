@@ -2,6 +2,7 @@
 
 #include "drop/ImpactSpeedSolver.h"
 #include "tests/support/PlainClosestApproach.h"
+#include "tests/support/PlainTrajectory.h"
 
 #include <utility>
 
@@ -40,10 +41,7 @@ Drop* addStraightDrop(Gorix& dataset, const osg::Vec3f& from, const osg::Vec3f& 
     recipe.position = from;
     recipe.velocity = to - from;
     Drop* drop = addDrop(dataset, recipe);
-    std::vector<osg::Vec3f> path;
-    for (int k = 0; k <= segments; ++k)
-        path.push_back(from + (to - from) * (static_cast<float>(k) / static_cast<float>(segments)));
-    setPath(*drop, path);
+    setPath(*drop, straightTrajectory(from, to, segments).path());
     return drop;
 }
 

@@ -2,7 +2,7 @@
 // results file and the exported scene with every trajectory — is the same
 // byte for byte whatever the number of worker threads.
 #include "tests/support/HeadlessRun.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/ScratchDirectory.h"
 #include "sim/PatternSimulator.h"
 #include "sim/StainFileWriter.h"
 

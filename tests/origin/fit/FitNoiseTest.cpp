@@ -1,7 +1,6 @@
 // The noise the origin fit gives each drop's start values: the surface a
 // stain lies on, found again from its recorded angles, and the covariance of
 // the direction and speed changes.
-#include "dataset/FitDrops.h"
 #include "origin/fit/FitNoise.h"
 #include "sim/PatternSimulator.h"
 

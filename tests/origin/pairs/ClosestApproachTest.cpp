@@ -1,13 +1,19 @@
 // Where two trajectories come closest: the line geometry and the local descent.
 #include "origin/pairs/ClosestApproach.h"
-#include "tests/support/DropBuilders.h"
-#include "tests/support/PluginFixture.h"
+#include "tests/support/PlainTrajectory.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
-using testsupport::addStraightDrop;
+using testsupport::PlainTrajectory;
+using testsupport::straightTrajectory;
+using testsupport::trajectoryAlong;
 
 TEST(ClosestLinePoints, SkewLinesMeetAtTheirCommonPerpendicular)
 {
@@ -35,33 +41,23 @@ TEST(StartSegment, IsTheFirstSegmentThatEndsBeyondTheReach)
     }
 }
 
-class ClosestApproachTest : public testsupport::PluginFixture {
-protected:
-    void SetUp() override
-    {
-        PluginFixture::SetUp();
-        dataset = openText("empty.nfi", "");
-    }
-    Gorix* dataset = nullptr;
-};
-
-TEST_F(ClosestApproachTest, CrossingTrajectoriesMeetAtTheCrossing)
+TEST(ClosestApproach, CrossingTrajectoriesMeetAtTheCrossing)
 {
-    Drop* a = addStraightDrop(*dataset, {0, 0, 1}, {2, 0, 1}, 20);
-    Drop* b = addStraightDrop(*dataset, {1, -1, 1.05f}, {1, 1, 1.05f}, 20);
-    EXPECT_NEAR(a->segmentDistanceSquared(*b, 9, 10), 0.05f * 0.05f, 1e-6f);
+    PlainTrajectory a = straightTrajectory({0, 0, 1}, {2, 0, 1}, 20);
+    PlainTrajectory b = straightTrajectory({1, -1, 1.05f}, {1, 1, 1.05f}, 20);
+    EXPECT_NEAR(approach::segmentDistanceSquared(a.view(), b.view(), 9, 10), 0.05f * 0.05f, 1e-6f);
     osg::Vec3f point(1.0f, 0.0f, 1.0f);
-    const float distance = a->trajectoryIntersection(*b, point);
+    const float distance = approach::trajectoryIntersection(a.view(), b.view(), point);
     EXPECT_NEAR(distance, 0.05f, 1e-5f);
     EXPECT_NEAR((point - osg::Vec3f(1.0f, 0.0f, 1.025f)).length(), 0.0f, 1e-5f);
 }
 
-TEST_F(ClosestApproachTest, SegmentIndicesOutsideTheTrajectoryHaveNoDistance)
+TEST(ClosestApproach, SegmentIndicesOutsideTheTrajectoryHaveNoDistance)
 {
-    Drop* a = addStraightDrop(*dataset, {0, 0, 1}, {2, 0, 1}, 4);
-    Drop* b = addStraightDrop(*dataset, {1, -1, 1}, {1, 1, 1}, 4);
+    PlainTrajectory a = straightTrajectory({0, 0, 1}, {2, 0, 1}, 4);
+    PlainTrajectory b = straightTrajectory({1, -1, 1}, {1, 1, 1}, 4);
     for (const auto& cell : {std::pair<int, int>{-1, 0}, {4, 0}, {0, -1}, {0, 4}, {100, 100}})
-        EXPECT_EQ(a->segmentDistanceSquared(*b, cell.first, cell.second), approach::kNoResult);
+        EXPECT_EQ(approach::segmentDistanceSquared(a.view(), b.view(), cell.first, cell.second), approach::kNoResult);
 }
 
 struct FailureCase {
@@ -72,16 +68,16 @@ struct FailureCase {
     int bSegments;
 };
 
-class ClosestApproachFailureTest : public ClosestApproachTest, public ::testing::WithParamInterface<FailureCase> {};
+class ClosestApproachFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ClosestApproachFailureTest, ReturnsMinusOneAndKeepsTheSeed)
 {
     const FailureCase& c = GetParam();
-    Drop* a = addStraightDrop(*dataset, c.aFrom, c.aTo, std::max(c.aSegments, 1));
-    Drop* b = addStraightDrop(*dataset, c.bFrom, c.bTo, c.bSegments);
-    if (c.aSegments == 0) testsupport::setPath(*a, {c.aFrom});
+    PlainTrajectory a = straightTrajectory(c.aFrom, c.aTo, std::max(c.aSegments, 1));
+    PlainTrajectory b = straightTrajectory(c.bFrom, c.bTo, c.bSegments);
+    if (c.aSegments == 0) a = trajectoryAlong({c.aFrom});
     osg::Vec3f seed(0.5f, 0.5f, 0.5f);
-    EXPECT_EQ(a->trajectoryIntersection(*b, seed), -1.0f);
+    EXPECT_EQ(approach::trajectoryIntersection(a.view(), b.view(), seed), -1.0f);
     EXPECT_EQ(seed, osg::Vec3f(0.5f, 0.5f, 0.5f));
 }
 
@@ -92,26 +88,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"fartherThan316m", {0, 0, 0}, {1, 0, 0}, 4, {0, 0, 400}, {0, 1, 400}, 4}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ClosestApproachTest, SeedBeyondTheTrajectoryStartsAtTheFirstSegments)
+TEST(ClosestApproach, SeedBeyondTheTrajectoryStartsAtTheFirstSegments)
 {
-    Drop* a = addStraightDrop(*dataset, {0, 0, 0}, {1, 0, 0}, 10);
-    Drop* b = addStraightDrop(*dataset, {0, 1, 0.2f}, {0, 0, 0.2f}, 10);
-    EXPECT_EQ(approach::walkStartSegment(*a->points, 50.0f), 0);
+    PlainTrajectory a = straightTrajectory({0, 0, 0}, {1, 0, 0}, 10);
+    PlainTrajectory b = straightTrajectory({0, 1, 0.2f}, {0, 0, 0.2f}, 10);
+    EXPECT_EQ(approach::walkStartSegment(*a.points, 50.0f), 0);
     osg::Vec3f seed(50.0f, 0.0f, 0.0f);
-    EXPECT_NEAR(a->trajectoryIntersection(*b, seed), 0.2f, 1e-5f);
+    EXPECT_NEAR(approach::trajectoryIntersection(a.view(), b.view(), seed), 0.2f, 1e-5f);
     EXPECT_NEAR((seed - osg::Vec3f(0, 0, 0.1f)).length(), 0.0f, 1e-5f);
 }
 
-TEST_F(ClosestApproachTest, DescentFindsTheMinimumDownhillFromTheSeed)
+TEST(ClosestApproach, DescentFindsTheMinimumDownhillFromTheSeed)
 {
     // B comes close to A twice: near x = 0.2 (2 cm) and x = 1.8 (1 cm). A seed
     // near the first approach ends there although the second is closer.
-    Drop* a = addStraightDrop(*dataset, {0, 0, 0}, {2, 0, 0}, 40);
-    Drop* b = addStraightDrop(*dataset, {0.2f, 0.02f, -0.5f}, {0.2f, 0.02f, 0.5f}, 1);
-    testsupport::setPath(*b, {{0.2f, 0.02f, -0.5f}, {0.2f, 0.02f, 0.5f}, {1.8f, 0.01f, 0.5f}, {1.8f, 0.01f, -0.5f}});
+    PlainTrajectory a = straightTrajectory({0, 0, 0}, {2, 0, 0}, 40);
+    PlainTrajectory b = straightTrajectory({0.2f, 0.02f, -0.5f}, {0.2f, 0.02f, 0.5f}, 1);
+    b = trajectoryAlong({{0.2f, 0.02f, -0.5f}, {0.2f, 0.02f, 0.5f}, {1.8f, 0.01f, 0.5f}, {1.8f, 0.01f, -0.5f}});
 
     osg::Vec3f seed(0.2f, 0.0f, 0.0f);
-    EXPECT_NEAR(a->trajectoryIntersection(*b, seed), 0.02f, 1e-5f);
+    EXPECT_NEAR(approach::trajectoryIntersection(a.view(), b.view(), seed), 0.02f, 1e-5f);
     EXPECT_NEAR(seed.x(), 0.2f, 1e-5f);
 }
 
