@@ -62,6 +62,16 @@ void makeDrops(Gorix& dataset, const stain::StainFile& file, DescribeDrop descri
     for (; next < file.diagnostics.size(); ++next) printDiagnostic(file.diagnostics[next]);
 }
 
+// Reads the file as `format` and makes its drops (makeDrops); nothing when
+// it cannot be opened.
+template <typename DescribeDrop>
+void readDrops(Gorix& dataset, const std::string& fileName, stain::Format format, DescribeDrop describeDrop)
+{
+    stain::StainFile file;
+    if (!readStainFile(fileName, format, file)) return;
+    makeDrops(dataset, file, describeDrop);
+}
+
 // The fixed drop of the stains that carry no measured size (NFI, DXF): its
 // fluid and diameter, so that air drag and the break-up speed are defined.
 void giveFixedDrop(Drop& drop)
@@ -78,9 +88,7 @@ void giveFixedDrop(Drop& drop)
 void Gorix::loadNFI(std::string fileName)
 {
     floorHeight = 0.0f;
-    stain::StainFile file;
-    if (!readStainFile(fileName, stain::Format::Nfi, file)) return;
-    makeDrops(*this, file, [](const stain::StainRecord& stain, Drop& drop) {
+    readDrops(*this, fileName, stain::Format::Nfi, [](const stain::StainRecord& stain, Drop& drop) {
         drop.velocity = stain.direction * stain.speed;
         drop.measured = true;
         drop.impactAngle = stain.impactAngle;
@@ -100,9 +108,7 @@ void Gorix::loadNFIX(std::string fileName)
     velocitySlider->setValue(0.15f);
     velocitySliderCarriesKappa = true;
 
-    stain::StainFile file;
-    if (!readStainFile(fileName, stain::Format::Nfix, file)) return;
-    makeDrops(*this, file, [](const stain::StainRecord& stain, Drop& drop) {
+    readDrops(*this, fileName, stain::Format::Nfix, [](const stain::StainRecord& stain, Drop& drop) {
         drop.impactAngle = stain.impactAngle;
         drop.directionAngle = stain.directionAngle;
         drop.stainWidth = stain.width;
@@ -117,9 +123,7 @@ void Gorix::loadDXF(std::string fileName)
 {
     floorHeight = kDxfFloorHeight;
     GorixPlugin::plugin->airResistanceButton->setState(true);
-    stain::StainFile file;
-    if (!readStainFile(fileName, stain::Format::Dxf, file)) return;
-    makeDrops(*this, file, [this](const stain::StainRecord& stain, Drop& drop) {
+    readDrops(*this, fileName, stain::Format::Dxf, [this](const stain::StainRecord& stain, Drop& drop) {
         drop.velocity = stain.direction * velocitySlider->getValue();
         giveFixedDrop(drop);
         drop.stainWidth = impact::kFixedStainWidth;

@@ -2,9 +2,9 @@
 
 #include "origin/fit/OriginMixture.h"
 #include "parallel/WorkerPool.h"
+#include "sim/CommandText.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace headless {
@@ -23,14 +23,7 @@ void splitTarget(const std::string& target, std::string& file, std::string& name
     name = target.substr(colon + 1);
 }
 
-// A finite number that is the whole of `text`.
-bool parseNumber(const std::string& text, double& value)
-{
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(value);
-}
+using stainsim::parseNumber;
 
 // "ANGLE_DEG,WIDTH_PERCENT", both above 0.
 bool parseFitNoise(const std::string& text, FitSettings& fit, std::string& error)
@@ -121,17 +114,10 @@ bool parseOrigins(const std::string& text, int& origins, std::string& error)
 
 bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error)
 {
-    for (int k = 1; k < argc; ++k) {
-        const std::string argument = argv[k];
-        const bool hasValue = k + 1 < argc;
-        auto takeValue = [&](std::string& into) {
-            if (!hasValue) {
-                error = argument + " needs a value";
-                return false;
-            }
-            into = argv[++k];
-            return true;
-        };
+    stainsim::ArgumentWalk walk(argc, argv);
+    while (walk.next()) {
+        const std::string& argument = walk.argument();
+        auto takeValue = [&](std::string& into) { return walk.takeValue(into, error); };
         if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument == "--tab") {
