@@ -32,10 +32,6 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // Identical bits; any two numbers that are not numbers count as the same (the
 // bits of a NaN depend on the order in which the hardware met its operands).
 bool sameBits(float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y)); }
-bool sameBits(const osg::Vec3f& p, const osg::Vec3f& q)
-{
-    return sameBits(p.x(), q.x()) && sameBits(p.y(), q.y()) && sameBits(p.z(), q.z());
-}
 
 // A wandering polyline of 0 to 40 points with the oddities a trajectory can
 // hold: repeated points, points that are not finite, huge and tiny steps.
