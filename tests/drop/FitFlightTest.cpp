@@ -1,13 +1,17 @@
 // The origin fit's traces of a drop's flight: the same flight as the drop's
-// own trajectory, and the point of it nearest to a target.
-#include "tests/support/PluginFixture.h"
-
-#include "dataset/FitDrops.h"
+// own trajectory (flight::traceBack from the same start), and the point of it
+// nearest to a target.
 #include "drop/FitFlight.h"
+#include "drop/Flight.h"
 #include "sim/PatternSimulator.h"
-#include "sim/StainFileWriter.h"
+#include "tests/support/FitDropBuilders.h"
 
+#include <gtest/gtest.h>
+#include <osg/Array>
+
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -29,18 +33,45 @@ osg::Vec3d nearestOnPolyline(const osg::Vec3Array& points, const osg::Vec3d& tar
     return best;
 }
 
-class FitFlightTest : public testsupport::PluginFixture {};
-
-TEST_F(FitFlightTest, TheNearestPointIsTheNearestPointOfTheDropsOwnTrajectory)
+// The fit's drops of a simulated pattern, with the length limit of a new
+// dataset's slider (2 m).
+std::vector<originfit::FitDrop> dropsOf(const stainsim::PatternSettings& pattern, testsupport::StainRecord record)
 {
-    for (const char* name : {"wall.nfix", "wall.gorixdxf"}) {
-        SCOPED_TRACE(name);
-        stainsim::PatternSettings pattern = stainsim::wallAndFloorPattern(12, 9);
-        ASSERT_TRUE(stainsim::writeStainFile(scratch.pathOf(name), stainsim::simulatePattern(pattern)));
-        Gorix* dataset = open(scratch.pathOf(name));
-        const std::vector<originfit::FitDrop> drops = fitDropsOf(*dataset, originfit::FitNoise(), true);
+    return testsupport::fitDropsOfStains(stainsim::simulatePattern(pattern), record, originfit::FitNoise(), 6.0, 2.0);
+}
+
+// The trajectory a drop traces from the fit drop's start: the same stain,
+// velocity, drop, fluid, limit and floor in single precision.
+osg::ref_ptr<osg::Vec3Array> trajectoryOf(const originfit::FlightStart& flight)
+{
+    flight::TraceStart start;
+    start.position = osg::Vec3f(flight.position);
+    start.velocity = osg::Vec3f(flight.velocity);
+    start.lengthLimit = static_cast<float>(flight.lengthLimit);
+    start.floorHeight = static_cast<float>(flight.floorHeight);
+    start.airResistance = flight.airResistance;
+    start.ignoreUpward = false;
+    start.diameter = flight.diameter;
+    start.density = flight.density;
+    start.surfaceTension = flight.surfaceTension;
+    start.recordVelocities = false;
+    osg::ref_ptr<osg::Vec3Array> points = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
+    osg::ref_ptr<osg::Vec3Array> velocities = new osg::Vec3Array;
+    std::vector<float> pathSums;
+    flight::traceBack(start, *points, *colors, *velocities, pathSums);
+    return points;
+}
+
+TEST(FitFlight, TheNearestPointIsTheNearestPointOfTheDropsOwnTrajectory)
+{
+    const stainsim::PatternSettings pattern = stainsim::wallAndFloorPattern(12, 9);
+    for (const testsupport::StainRecord record : {testsupport::StainRecord::speeds, testsupport::StainRecord::leadLines}) {
+        SCOPED_TRACE(record == testsupport::StainRecord::speeds ? "speeds" : "lead lines");
+        const std::vector<originfit::FitDrop> drops = dropsOf(pattern, record);
         for (size_t k = 0; k < drops.size(); ++k) {
-            const osg::Vec3Array& points = *dataset->drops[k]->points;
+            const osg::ref_ptr<osg::Vec3Array> trajectory = trajectoryOf(drops[k].flight);
+            const osg::Vec3Array& points = *trajectory;
             ASSERT_GE(points.size(), 20u);
             // Targets beside the flight near its start, its middle and its end, and the source.
             for (const osg::Vec3d& target :
@@ -53,22 +84,20 @@ TEST_F(FitFlightTest, TheNearestPointIsTheNearestPointOfTheDropsOwnTrajectory)
                 EXPECT_NEAR(nearest.tangent.length(), 1.0, 1e-12);
             }
         }
-        plugin->unloadDataset(scratch.pathOf(name).c_str());
     }
 }
 
 // Targets all around each flight, as far off as a few decimetres: on the
 // inner side of a curved flight the distance falls, rises and falls again,
 // so a trace that stops too early while it recedes misses the nearer point.
-TEST_F(FitFlightTest, TheNearestPointHoldsForTargetsAllAroundTheFlight)
+TEST(FitFlight, TheNearestPointHoldsForTargetsAllAroundTheFlight)
 {
-    stainsim::PatternSettings pattern = stainsim::wallAndFloorPattern(12, 9);
-    ASSERT_TRUE(stainsim::writeStainFile(scratch.pathOf("wall.nfix"), stainsim::simulatePattern(pattern)));
-    Gorix* dataset = open(scratch.pathOf("wall.nfix"));
-    const std::vector<originfit::FitDrop> drops = fitDropsOf(*dataset, originfit::FitNoise(), true);
+    const std::vector<originfit::FitDrop> drops =
+        dropsOf(stainsim::wallAndFloorPattern(12, 9), testsupport::StainRecord::speeds);
     const double offsets[] = {-0.6, -0.3, 0.0, 0.3, 0.6}; // m
     for (size_t k = 0; k < drops.size(); ++k) {
-        const osg::Vec3Array& points = *dataset->drops[k]->points;
+        const osg::ref_ptr<osg::Vec3Array> trajectory = trajectoryOf(drops[k].flight);
+        const osg::Vec3Array& points = *trajectory;
         ASSERT_GE(points.size(), 20u);
         const osg::Vec3d middle(points[points.size() / 2]);
         for (double dx : offsets)
@@ -84,7 +113,7 @@ TEST_F(FitFlightTest, TheNearestPointHoldsForTargetsAllAroundTheFlight)
     }
 }
 
-TEST_F(FitFlightTest, ACutOffTellsWhenTheFlightMayComeCloserBeyondIt)
+TEST(FitFlight, ACutOffTellsWhenTheFlightMayComeCloserBeyondIt)
 {
     originfit::FlightStart start;
     start.position = osg::Vec3d(0.0, 0.0, 1.0);
@@ -104,7 +133,7 @@ TEST_F(FitFlightTest, ACutOffTellsWhenTheFlightMayComeCloserBeyondIt)
     EXPECT_EQ(beyond.point, whole.point);
 }
 
-TEST_F(FitFlightTest, AFlightWithoutSpeedOrLengthIsItsStain)
+TEST(FitFlight, AFlightWithoutSpeedOrLengthIsItsStain)
 {
     originfit::FlightStart start;
     start.position = osg::Vec3d(0.0, 0.5, 1.0);
