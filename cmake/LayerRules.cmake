@@ -42,7 +42,8 @@ set(kPrivateHeaders
   origin/pairs/NeighbourhoodKernel.h
   origin/fit/FitSolver.h
   origin/fit/SmallMatrix.h
-  origin/fit/FitStartPoints.h)
+  origin/fit/FitStartPoints.h
+  origin/fit/MixtureSolution.h)
 
 # "file -> private header" of the files outside a folder that read its
 # internals on purpose: the benchmark of descents in slots runs the pair
