@@ -133,7 +133,9 @@ TEST_F(FitSpeedsTest, EachFormatGivesItsDropsTheSpeedWhatMeasuredItGives)
             const double expected =
                 c.source == originfit::SpeedSource::sharedLaunch ? dataset->velocitySlider->getValue() : drop.impactSpeed;
             EXPECT_NEAR(speed, expected, 1e-6 * expected);
-            if (c.logSpeedVariance > 0.0) EXPECT_NEAR(drops[k].startCovariance.m[2][2], c.logSpeedVariance, 1e-12);
+            if (c.logSpeedVariance > 0.0) {
+                EXPECT_NEAR(drops[k].startCovariance.m[2][2], c.logSpeedVariance, 1e-12);
+            }
         }
         const originfit::OriginFitResult& fit = dataset->fit.result;
         ASSERT_TRUE(fit.fitted);
@@ -234,7 +236,9 @@ TEST_F(FitSpeedsTest, TheSpeedProfileHoldsEachSpeedAndPassesThroughTheFit)
     // Held at its own speed the fit costs what its data cost; every other speed costs more or about that.
     const double dataCost = atFit.cost;
     for (const originfit::SpeedProfilePoint& point : profile)
-        if (point.fitted) EXPECT_GE(point.cost, dataCost - 0.05 * dataCost - 1.0) << point.launchSpeed;
+        if (point.fitted) {
+            EXPECT_GE(point.cost, dataCost - 0.05 * dataCost - 1.0) << point.launchSpeed;
+        }
     // The slowest and the fastest speed put the origin farther off than the fit.
     ASSERT_TRUE(profile.front().fitted && profile[11].fitted);
     EXPECT_GT(distance(profile.front().position, pattern.source), distance(fit.position, pattern.source));

@@ -167,18 +167,6 @@ std::set<std::string> checkShownNumbers(const std::string& dom, const nlohmann::
     return paths;
 }
 
-// The page with `document` embedded instead of its own, as the report
-// writes it: every '<' of the JSON escaped.
-std::string withDocument(const std::string& page, const nlohmann::json& document)
-{
-    const std::string open = "<script type=\"application/json\" id=\"report-document\">";
-    const size_t begin = page.find(open) + open.size();
-    const size_t end = page.find("</script>", begin);
-    std::string json;
-    for (char c : document.dump()) json += c == '<' ? std::string("\\u003c") : std::string(1, c);
-    return page.substr(0, begin) + json + page.substr(end);
-}
-
 class CaseReportTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -262,8 +250,9 @@ TEST_F(CaseReportTest, PageEmbedsTheJsonDocumentAndNeedsNothingBesideIt)
             const std::string opening = page.substr(at, page.find('>', at) - at);
             for (const char* source : {" src=\"", " href=\""}) {
                 const size_t value = opening.find(source);
-                if (value != std::string::npos)
+                if (value != std::string::npos) {
                     EXPECT_EQ(opening.compare(value + std::strlen(source), 5, "data:"), 0) << opening.substr(0, 200);
+                }
             }
         }
     }

@@ -37,7 +37,7 @@ std::string counted(size_t count, const char* noun)
 bool looksLikeUtf16(const std::string& text)
 {
     if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) return true;
-    return text.size() >= 4 && (text[1] == '\0' && text[3] == '\0' || text[0] == '\0' && text[2] == '\0');
+    return text.size() >= 4 && ((text[1] == '\0' && text[3] == '\0') || (text[0] == '\0' && text[2] == '\0'));
 }
 
 // Reads the table at `path` into `text`; false with `problem` saying why
