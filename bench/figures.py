@@ -194,16 +194,24 @@ def event_table(results):
 
 def large_file_tables(results):
     rows = results["rows"]
+    before = results.get("before")
+    old = f"old tree ({before['commit']})" if before else None
     lines = ["", "A scanned wall (`bench/large-files.py`): one run of `velmora-headless` each, wall time and peak "
-             f"resident memory, beside their targets (below 1: met), on {describe(results['machine'])}.", "",
-             "| work | threads | time | peak memory | targets | time / target | memory / target |",
-             "|---|---|---|---|---|---|---|"]
+             f"resident memory, beside their targets (below 1: met), on {describe(results['machine'])}" +
+             (f"; the {old} measured in the same run, the two taking turns on each row." if old else "."), "",
+             "| work | threads | " + (f"{old} | " if old else "") +
+             "this tree | targets | time / target | memory / target |",
+             "|---|---|" + ("---|" if old else "") + "---|---|---|---|"]
     for row in rows:
         time_target, memory_target = LARGE_FILE_TARGETS.get(row["key"], (None, None))
         targets = ", ".join(([f"{time_target:g} s"] if time_target else []) +
                             ([f"{memory_target:g} MB"] if memory_target else [])) or "—"
-        lines.append(f"| {row['work']} | {row['threads']} | {row['seconds']:.1f} s | {row['megabytes']:.0f} MB | "
-                     f"{targets} | "
+        earlier = ""
+        if old:
+            earlier = (f"{row['before']['seconds']:.1f} s, {row['before']['megabytes']:.0f} MB | "
+                       if "before" in row else "not run | ")
+        lines.append(f"| {row['work']} | {row['threads']} | {earlier}{row['seconds']:.1f} s, "
+                     f"{row['megabytes']:.0f} MB | {targets} | "
                      f"{ratio(row['seconds'] / time_target) if time_target else '—'} | "
                      f"{ratio(row['megabytes'] / memory_target) if memory_target else '—'} |")
     report = results["report"]
@@ -228,8 +236,11 @@ def large_file_tables(results):
     lines += ["", f"`--json` of the {phases['stains']:,}-stain load by thread count, SHA-256 (first 16 digits): " +
               ", ".join(f"{threads}: `{digest}`" for threads, digest in sorted(hashes.items(), key=lambda i: int(i[0])))
               + (" (the same)." if same else " (DIFFERENT)."), "",
-              f"The label of the {results['largestLabel']['stains']:,}-stain load, whose more than 2³¹ pairs met: "
-              f"`{results['largestLabel']['label']}`"]
+              "The labels of the loads whose pairs met more than 2³¹ times, and how far their origin lies from the "
+              "source (0.9, 0.8, 1.1):", "", "| stains | label | origin from the source |", "|---|---|---|"]
+    for label in results["labels"]:
+        error = f"{label['originErrorM']:.3f} m" if label.get("originErrorM") is not None else "no origin"
+        lines.append(f"| {label['stains']:,} | `{label['label']}` | {error} |")
     return lines
 
 

@@ -13,12 +13,14 @@ measured table. Every figure is one run of `velmora-headless` under
 /usr/bin/time: wall time and peak resident memory. The largest load below
 20,000 stains also runs with standard error on a pseudo-terminal, so that
 its progress lines give the time of each phase (estimate, its second pass,
-fit), and its --json is hashed for 1, 2 and 8 threads.
+fit), and its --json is hashed for 1, 2 and 8 threads. The loads past 2³¹
+pairs keep their label and how far their origin lies from the source.
 
---quick runs the small sizes only (for trying the script; its results go to
-standard output, not into the results file). --compare=OLD_BUILD times the
-loads with OLD_BUILD too, the two builds taking turns on each row, and prints
-their table (a change's before and after) instead of writing results.
+--compare=OLD_BUILD measures every row with OLD_BUILD too, the two builds
+taking turns on each row, and records both (a change's before and after),
+but for the 60,000-stain load, which BUILD alone runs. --quick runs the
+small sizes only (for trying the script; its results go to standard output,
+not into the results file).
 """
 import hashlib
 import json
@@ -100,16 +102,20 @@ def json_hash(build, arguments, threads, scratch):
         return hashlib.sha256(f.read()).hexdigest()[:16]
 
 
-def label_of(build, arguments, threads, scratch):
-    path = os.path.join(scratch, "label.txt")
-    timed(build, arguments, threads, json_out=path)
-    with open(path) as f:
-        return f.readline().split(": ", 1)[-1].strip()
+SOURCE = (0.9, 0.8, 1.1)
 
 
-def fmt_run(run):
-    seconds, megabytes = run
-    return f"{seconds:.1f} s, {megabytes:.0f} MB"
+def label_row(build, path, threads, scratch):
+    """A load's wall time and peak memory, and its label with the distance (m) of its origin from the source."""
+    out = os.path.join(scratch, "label.txt")
+    seconds, megabytes = timed(build, [path], threads, json_out=out)
+    with open(out) as f:
+        label = f.readline().split(": ", 1)[-1].strip()
+    origin = re.search(r"Origin: (\S+) (\S+) (\S+),", label)
+    error = None
+    if origin:
+        error = sum((float(origin.group(k + 1)) - SOURCE[k]) ** 2 for k in range(3)) ** 0.5
+    return seconds, megabytes, {"label": label, "originErrorM": error}
 
 
 def machine():
@@ -120,16 +126,11 @@ def machine():
     return {"processor": model, "cores": os.cpu_count()}
 
 
-def compare(old, new, loads, scratch):
-    """The loads with two builds taking turns on each row, printed as a table."""
-    print("| work | threads | before | after |\n|---|---|---|---|")
-    for size, thread_counts in loads:
-        path = simulate(new, size, os.path.join(scratch, f"wall{size}.nfi"))
-        for threads in thread_counts:
-            before = timed(old, [path], threads)
-            after = timed(new, [path], threads)
-            print(f"| load + first estimate + fit, {size:,} stains | {threads} | {fmt_run(before)} | "
-                  f"{fmt_run(after)} |", flush=True)
+def commit_of(build):
+    """The commit of the tree `build` was made from (its parent folder's checkout), or "" when it has none."""
+    done = subprocess.run(["git", "-C", os.path.dirname(build), "rev-parse", "--short", "HEAD"],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    return done.stdout.decode().strip()
 
 
 def main():
@@ -144,14 +145,24 @@ def main():
 
     loads = [(1000, [1, 8]), (5000, [1, 8]), (10000, [8]), (18700, [8]), (50000, [8])]
     searches = [1000, 2000]
+    past = [60000]  # past 2³¹ pairs met: BUILD alone
     if quick:
         loads = [(1000, [1, 8]), (2000, [8])]
         searches = [300]
-    if "compare" in options:
-        compare(os.path.abspath(options["compare"]), build, loads, scratch)
-        return
+        past = []
+    old = os.path.abspath(options["compare"]) if options.get("compare") else None
     largest = max(size for size, _ in loads if size <= 18700)
-    biggest = max(size for size, _ in loads)
+
+    def measure(row, run):
+        """The row's figures with BUILD, after those of the old build when there is one."""
+        if old:
+            seconds, megabytes = run(old)[:2]
+            row["before"] = {"seconds": seconds, "megabytes": megabytes}
+        figures = run(build)
+        row["seconds"], row["megabytes"] = figures[:2]
+        rows.append(row)
+        print(row, flush=True)
+        return figures
 
     # The program, the plug-in and the libraries without a stain: taken off
     # the peak before it is shared out over the stains.
@@ -160,25 +171,33 @@ def main():
     empty_megabytes = timed(build, [empty], 1)[1]
 
     rows = []
+    labels = []
     for size, thread_counts in loads:
         path = simulate(build, size, os.path.join(scratch, f"wall{size}.nfi"))
         for threads in thread_counts:
-            seconds, megabytes = timed(build, [path], threads)
-            rows.append({"key": f"load-{size}-{threads}", "work": f"load + first estimate + fit, {size:,} stains",
-                         "stains": size, "threads": threads, "seconds": seconds, "megabytes": megabytes})
-            print(rows[-1], flush=True)
+            row = {"key": f"load-{size}-{threads}", "work": f"load + first estimate + fit, {size:,} stains",
+                   "stains": size, "threads": threads}
+            if size * (size - 1) > 2 ** 31:
+                figures = measure(row, lambda b: label_row(b, path, threads, scratch))
+                labels.append(dict(figures[2], stains=size))
+            else:
+                measure(row, lambda b: timed(b, [path], threads))
     for size in searches:
         path = simulate(build, size, os.path.join(scratch, f"wall{size}.gorixdxf"))
-        seconds, megabytes = timed(build, [path, "--press", f"{path}:minError"], 8)
-        rows.append({"key": f"minError-{size}-8", "work": f"\"minError\", {size:,} stains (DXF)", "stains": size,
-                     "threads": 8, "seconds": seconds, "megabytes": megabytes})
-        print(rows[-1], flush=True)
+        measure({"key": f"minError-{size}-8", "work": f"\"minError\", {size:,} stains (DXF)", "stains": size,
+                 "threads": 8}, lambda b: timed(b, [path, "--press", f"{path}:minError"], 8))
     report_path = os.path.join(scratch, "report.html")
     wall = os.path.join(scratch, f"wall{largest}.nfi")
-    seconds, megabytes = timed(build, [wall, "--report", report_path], 8)
-    rows.append({"key": f"report-{largest}-8", "work": f"`--report` of the {largest:,} stains", "stains": largest,
-                 "threads": 8, "seconds": seconds, "megabytes": megabytes})
+    measure({"key": f"report-{largest}-8", "work": f"`--report` of the {largest:,} stains", "stains": largest,
+             "threads": 8}, lambda b: timed(b, [wall, "--report", report_path], 8))
     report = {"stains": largest, "pageMegabytes": os.path.getsize(report_path) / 1e6}
+    for size in past:
+        path = simulate(build, size, os.path.join(scratch, f"wall{size}.nfi"))
+        seconds, megabytes, label = label_row(build, path, 8, scratch)
+        rows.append({"key": f"load-{size}-8", "work": f"load + first estimate + fit, {size:,} stains", "stains": size,
+                     "threads": 8, "seconds": seconds, "megabytes": megabytes})
+        print(rows[-1], flush=True)
+        labels.append(dict(label, stains=size))
 
     timeline = phases(build, [wall], 8)
     first = timeline.get("estimate end", 0) - timeline.get("estimate start", 0)
@@ -186,10 +205,11 @@ def main():
     phase_shares = {"stains": largest, "reading": timeline.get("estimate start", 0), "firstPass": first,
                     "secondPass": second, "fit": timeline.get("fit", 0), "total": timeline["total"]}
     hashes = {str(threads): json_hash(build, [wall], threads, scratch) for threads in (1, 2, 8)}
-    label = label_of(build, [os.path.join(scratch, f"wall{biggest}.nfi")], 8, scratch)
 
     results = {"machine": machine(), "rows": rows, "emptyMegabytes": empty_megabytes, "report": report,
-               "phases": phase_shares, "jsonHashes": hashes, "largestLabel": {"stains": biggest, "label": label}}
+               "phases": phase_shares, "jsonHashes": hashes, "labels": labels}
+    if old:
+        results["before"] = {"commit": commit_of(old)}
     text = json.dumps(results, indent=1) + "\n"
     if quick:
         print(text)
