@@ -16,6 +16,21 @@
 #include <cmath>
 #include <cstdio>
 
+namespace {
+
+// Gives back the room of `items` beyond a quarter over its size. A trace
+// appends point by point, and the doubling of a growing array leaves up to
+// half of it unused: for a file of tens of thousands of stains, hundreds of
+// MB. A trace no longer than the one before fits in the room it left, so
+// traces of the same lengths allocate nothing after the first.
+template <class Items>
+void giveBackSlack(Items& items)
+{
+    if (items.capacity() - items.size() > items.size() / 4 + 16) items.shrink_to_fit();
+}
+
+} // namespace
+
 Drop::Drop(Gorix* owner)
 {
     position.set(0.0f, 0.0f, 0.0f);
@@ -128,6 +143,10 @@ void Drop::traceTrajectory(const TrajectoryControls& controls)
     if (!flight::traceBack(traceStart(velocity, controls), *points, *pointColors, *pointVelocities, cumulativeLengths))
         return;
     firstNotANumber = flight::firstNotANumber(cumulativeLengths);
+    giveBackSlack(points->asVector());
+    giveBackSlack(pointColors->asVector());
+    if (recordVelocities) giveBackSlack(pointVelocities->asVector());
+    giveBackSlack(cumulativeLengths);
     recordVelocities = false;
 }
 
