@@ -19,4 +19,11 @@ void RowSequencer::begin(size_t firstRow, size_t endRow)
     isWaiting_.assign(rows, 0);
 }
 
+void RowSequencer::releaseStorage()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::vector<osg::Vec3f>>().swap(spare_);
+    for (std::vector<osg::Vec3f>& row : waiting_) std::vector<osg::Vec3f>().swap(row);
+}
+
 } // namespace origin

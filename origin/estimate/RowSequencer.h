@@ -56,6 +56,8 @@ public:
 
     // Every row before this one was taken.
     size_t nextRow() const { return next_; }
+    // Gives back the storage of the rows that waited, between runs.
+    void releaseStorage();
 
 private:
     // Takes the waiting rows from next_ on, in order, up to the first row not

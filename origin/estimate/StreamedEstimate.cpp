@@ -79,6 +79,13 @@ void StreamedEstimate::releaseEndCells(size_t row)
     if (row < keptCells_.size()) std::vector<uint64_t>().swap(keptCells_[row]);
 }
 
+void StreamedEstimate::releaseLargeRows(size_t pairs)
+{
+    if (pairs <= pointBudget) return;
+    for (Lane& lane : lanes_) std::vector<RowSlots>().swap(lane.rows);
+    sequencer_.releaseStorage();
+}
+
 EndCellReader StreamedEstimate::keptCellsOf(size_t row) const
 {
     assert(row < keptRows_ && keepsCells_ && "only kept rows have their end cells");

@@ -146,6 +146,7 @@ public:
         result.count = total_.count;
         if (result.count == 0) {
             keptCells_.clear();
+            releaseLargeRows(rowCount * partnerCount);
             return result;
         }
         result.mean = meanOf(total_);
@@ -185,6 +186,7 @@ public:
             }
         }
         keptCells_.clear();
+        releaseLargeRows(rowCount * partnerCount);
         result.deviation = deviationOf(squaredSum, result.count);
         return result;
     }
@@ -221,6 +223,12 @@ private:
     bool holdsCells() const { return keepsCells_ && holding_.load(std::memory_order_relaxed); }
     // The storage of row `row`'s end cells, given back.
     void releaseEndCells(size_t row);
+    // After a run of `pairs` pairs: past the point budget, the rows' storage
+    // in the lanes and the sequencer (tens of MB for tens of thousands of
+    // drops) is given back rather than held until the next estimate, which
+    // allocates it again at a cost far below its searches'. Smaller runs, a
+    // panel event's among them, keep theirs.
+    void releaseLargeRows(size_t pairs);
     // A reader of row `row`'s kept end cells from its first pair.
     EndCellReader keptCellsOf(size_t row) const;
 
