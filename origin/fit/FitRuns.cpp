@@ -207,11 +207,15 @@ FitRun coldRun(FitContext& context, const std::vector<int>& used, const osg::Vec
             screened.push_back(firstStageFrom(screening, ColdStart{from, std::log(speed), true}, maxIterations));
     }
     std::stable_sort(screened.begin(), screened.end(), lower);
+    // The starts that do not go on give their workspaces back (each sized
+    // to every drop, also when screened on a sample).
+    const size_t finishing = sampled ? 1 : 2;
+    if (screened.size() > finishing)
+        screened.erase(screened.begin() + static_cast<std::ptrdiff_t>(finishing), screened.end());
     FitRun best;
     // On a sample, the best start alone runs over every drop: the sample's many drops have told the
     // starts apart, and a run over tens of thousands of drops is what a cold fit costs.
-    const size_t finishing = sampled ? 1 : 2;
-    for (size_t k = 0; k < std::min(finishing, screened.size()); ++k) {
+    for (size_t k = 0; k < screened.size(); ++k) {
         if (sampled)
             keepBetter(best, wholeScheduleFrom(context, screened[k], maxIterations));
         else
@@ -261,9 +265,11 @@ OriginFitResult fitFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& sta
 
     basis.lengthLimits.assign(drops.size(), LengthLimitWindow());
     FitContext context{drops, noise, pool, basis.lengthLimits.data()};
-    const Workspace counted = workspaceFor(drops, noise, nullptr);
+    // The usable drops alone: the workspace's per-drop arrays (some 800 B a
+    // drop) are not held through the runs.
+    const std::vector<int> used = workspaceFor(drops, noise, nullptr).used;
     fit.termination = FitTermination::tooFewDrops;
-    if (static_cast<int>(counted.used.size()) < kMinFitDrops) return fit;
+    if (static_cast<int>(used.size()) < kMinFitDrops) return fit;
     fit.termination = FitTermination::noSolution;
 
     FitRun run;
@@ -277,9 +283,9 @@ OriginFitResult fitFrom(const std::vector<FitDrop>& drops, const osg::Vec3d& sta
         const double settled = kWarmSettleFactor;
         const double scale = run.state.cost / degreesOfFreedom(run.ws);
         if (!warmOnly && (checkWarmCold || !run.ran || !run.state.converged || !(scale <= settled)))
-            keepBetter(run, coldRun(context, counted.used, start, maxIterations));
+            keepBetter(run, coldRun(context, used, start, maxIterations));
     } else {
-        run = coldRun(context, counted.used, start, maxIterations);
+        run = coldRun(context, used, start, maxIterations);
     }
     basis.drops = drops;
     basis.noise = noise;
