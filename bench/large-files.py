@@ -95,11 +95,21 @@ def phases(build, arguments, threads):
     return seen
 
 
-def json_hash(build, arguments, threads, scratch):
-    path = os.path.join(scratch, "state.json")
-    timed(build, arguments + ["--json"], threads, json_out=path)
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()[:16]
+def json_hashes(build, arguments, thread_counts, scratch):
+    """The SHA-256 (first 16 digits) of --json for each thread count, the runs side by side (nothing is timed)."""
+    runs = {}
+    for threads in thread_counts:
+        out = open(os.path.join(scratch, f"state-{threads}.json"), "wb")
+        command = [os.path.join(build, "bin", "velmora-headless"), "--plugin", os.path.join(build, "bin", "libgorix.so"),
+                   "--threads", str(threads)] + arguments + ["--json"]
+        runs[threads] = (subprocess.Popen(command, stdout=out, stderr=subprocess.DEVNULL), out)
+    hashes = {}
+    for threads, (run, out) in runs.items():
+        run.wait()
+        out.close()
+        with open(os.path.join(scratch, f"state-{threads}.json"), "rb") as f:
+            hashes[str(threads)] = hashlib.sha256(f.read()).hexdigest()[:16]
+    return hashes
 
 
 SOURCE = (0.9, 0.8, 1.1)
@@ -204,7 +214,7 @@ def main():
     second = timeline.get("second pass end", 0) - timeline.get("second pass start", 0)
     phase_shares = {"stains": largest, "reading": timeline.get("estimate start", 0), "firstPass": first,
                     "secondPass": second, "fit": timeline.get("fit", 0), "total": timeline["total"]}
-    hashes = {str(threads): json_hash(build, [wall], threads, scratch) for threads in (1, 2, 8)}
+    hashes = json_hashes(build, [wall], (1, 2, 8), scratch)
 
     results = {"machine": machine(), "rows": rows, "emptyMegabytes": empty_megabytes, "report": report,
                "phases": phase_shares, "jsonHashes": hashes, "labels": labels}
