@@ -99,8 +99,12 @@ void Gorix::tryCandidatesSideBySide(float candidate, int& candidateNumber, doubl
             for (const Drop* drop : of.drops) velocities.push_back(drop->velocity);
             speeds.push_back(candidate);
         }
+        // The last candidate of the search is searched whole beside the
+        // others, as its estimate is shown.
+        const bool lastBatch = !(candidate < origin::kCandidateLimit);
+        const size_t inFull = lastBatch ? speeds.size() - 1 : origin::CandidateLanes::kNoCandidate;
         lanes.estimateBatch(pool, pairing, velocities.data(), speeds.size(), known, batchStart, prunesCandidates,
-                            outcomes.data());
+                            outcomes.data(), inFull);
 
         const origin::CandidateOutcome* lastShown = nullptr;
         const origin::CandidateOutcome* lastWithPoints = nullptr;

@@ -259,11 +259,14 @@ CandidateLanes::~CandidateLanes() = default;
 
 void CandidateLanes::estimateBatch(WorkerPool& pool, const CandidatePairing& pairing, const osg::Vec3f* velocities,
                                    size_t count, KnownDeviations& known, size_t firstCandidate, bool prunes,
-                                   CandidateOutcome* outcomes)
+                                   CandidateOutcome* outcomes, size_t inFull)
 {
     const size_t dropCount = pairing.starts.size();
-    pool.forEach(count, [&](size_t c, int lane) {
-        const CandidateBar bar{prunes ? &known : nullptr, firstCandidate + c};
+    const bool leads = inFull < count;
+    pool.forEach(count, [&](size_t handedOut, int lane) {
+        // inFull first, the others in their order.
+        const size_t c = !leads ? handedOut : handedOut == 0 ? inFull : handedOut <= inFull ? handedOut - 1 : handedOut;
+        const CandidateBar bar{prunes && c != inFull ? &known : nullptr, firstCandidate + c};
         CandidateOutcome& outcome = outcomes[c];
         lanes_[static_cast<size_t>(lane)]->estimate(pairing, velocities + c * dropCount, bar, outcome);
         if (outcome.count > 0 && !outcome.skipped) known.publish(firstCandidate + c, outcome.deviation);

@@ -92,10 +92,16 @@ public:
     // velocities[c * dropCount ...] (pairing order) and is candidate
     // `firstCandidate + c` of `known`. With `prunes`, each is held to the
     // deviations `known` holds of the candidates before it; each finished
-    // estimate is published there.
+    // estimate is published there. Candidate `inFull` of the batch (count or
+    // more: none) is searched in full whatever its bar, and handed out
+    // first, so that it does not run alone after the others: the search
+    // shows the estimate of its last candidate, which must be whole.
     void estimateBatch(WorkerPool& pool, const CandidatePairing& pairing, const osg::Vec3f* velocities,
                        size_t count, KnownDeviations& known, size_t firstCandidate, bool prunes,
-                       CandidateOutcome* outcomes);
+                       CandidateOutcome* outcomes, size_t inFull = kNoCandidate);
+
+    // No candidate of a batch.
+    static constexpr size_t kNoCandidate = std::numeric_limits<size_t>::max();
 
     // The estimate of one candidate in full, on the calling thread.
     void estimateInFull(const CandidatePairing& pairing, const osg::Vec3f* velocities, CandidateOutcome& outcome);

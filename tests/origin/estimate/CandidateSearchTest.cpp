@@ -1,8 +1,9 @@
 // The "minError" candidates' estimates on plain values (origin::CandidateLanes):
 // a batch that skips the candidates that cannot win gives every candidate it
 // does not skip the very estimate of a full search, skips only candidates
-// whose full deviation is not below an earlier one's, and never the best;
-// for one lane and for four, all to all and side against side.
+// whose full deviation is not below an earlier one's, never the best, nor
+// the one it is told to search in full; for one lane and for four, all to
+// all and side against side.
 #include "drop/ImpactSpeedSolver.h"
 #include "origin/estimate/CandidateSearch.h"
 #include "origin/estimate/OriginEstimate.h"
@@ -86,37 +87,53 @@ TEST_P(CandidateLanesTest, SkipsOnlyCandidatesThatCannotWinAndKeepsTheOthersBitF
     std::vector<origin::CandidateOutcome> full(speeds.size());
     for (size_t c = 0; c < speeds.size(); ++c) lanes.estimateInFull(pairing, velocities.data() + c * dropCount, full[c]);
 
-    origin::KnownDeviations known(speeds.size(), origin::kUnknownDeviation);
-    std::vector<origin::CandidateOutcome> pruned(speeds.size());
-    lanes.estimateBatch(pool, pairing, velocities.data(), speeds.size(), known, 0, true, pruned.data());
-
     size_t best = 0;
     for (size_t c = 1; c < speeds.size(); ++c)
         if (full[c].count > 0 && (full[best].count == 0 || full[best].deviation > full[c].deviation)) best = c;
     ASSERT_GT(full[best].count, 0) << "no candidate found a pair";
-    EXPECT_FALSE(pruned[best].skipped) << "the best candidate " << speeds[best] << " m/s was skipped";
 
-    int skipped = 0;
-    double earliest = origin::kUnknownDeviation; // the smallest full deviation before candidate c
-    for (size_t c = 0; c < speeds.size(); ++c) {
-        SCOPED_TRACE(testing::Message() << "candidate " << speeds[c] << " m/s");
-        EXPECT_EQ(pruned[c].pairs, full[c].pairs);
-        if (pruned[c].skipped) {
-            ++skipped;
-            EXPECT_GE(full[c].deviation, earliest) << "a candidate that could still win was skipped";
-            EXPECT_LE(pruned[c].skippedPairs, pruned[c].pairs);
-        } else {
-            EXPECT_EQ(pruned[c].count, full[c].count);
-            EXPECT_TRUE(sameBits(pruned[c].mean.x(), full[c].mean.x()) && sameBits(pruned[c].mean.y(), full[c].mean.y()) &&
-                        sameBits(pruned[c].mean.z(), full[c].mean.z()));
-            EXPECT_TRUE(sameBits(pruned[c].deviation, full[c].deviation));
-            EXPECT_EQ(pruned[c].pairsMet, full[c].pairsMet);
-            EXPECT_EQ(pruned[c].skippedPairs, 0u);
+    // Without a best before the candidates, and with the best one's
+    // deviation as the best before them and the last candidate (the slowest,
+    // which cannot win) to search in full, handed out first.
+    struct Batch {
+        size_t inFull;
+        double bestBefore;
+    };
+    for (const Batch& batch : {Batch{origin::CandidateLanes::kNoCandidate, origin::kUnknownDeviation},
+                               Batch{speeds.size() - 1, full[best].deviation}}) {
+        const size_t inFull = batch.inFull;
+        SCOPED_TRACE(testing::Message() << "in full: " << inFull);
+        origin::KnownDeviations known(speeds.size(), batch.bestBefore);
+        std::vector<origin::CandidateOutcome> pruned(speeds.size());
+        lanes.estimateBatch(pool, pairing, velocities.data(), speeds.size(), known, 0, true, pruned.data(), inFull);
+        EXPECT_FALSE(pruned[best].skipped) << "the best candidate " << speeds[best] << " m/s was skipped";
+
+        int skipped = 0;
+        double earliest = batch.bestBefore; // the smallest full deviation before candidate c
+        for (size_t c = 0; c < speeds.size(); ++c) {
+            SCOPED_TRACE(testing::Message() << "candidate " << speeds[c] << " m/s");
+            EXPECT_EQ(pruned[c].pairs, full[c].pairs);
+            if (c == inFull) {
+                EXPECT_FALSE(pruned[c].skipped) << "the candidate to search in full was skipped";
+            }
+            if (pruned[c].skipped) {
+                ++skipped;
+                EXPECT_GE(full[c].deviation, earliest) << "a candidate that could still win was skipped";
+                EXPECT_LE(pruned[c].skippedPairs, pruned[c].pairs);
+            } else {
+                EXPECT_EQ(pruned[c].count, full[c].count);
+                EXPECT_TRUE(sameBits(pruned[c].mean.x(), full[c].mean.x()) &&
+                            sameBits(pruned[c].mean.y(), full[c].mean.y()) &&
+                            sameBits(pruned[c].mean.z(), full[c].mean.z()));
+                EXPECT_TRUE(sameBits(pruned[c].deviation, full[c].deviation));
+                EXPECT_EQ(pruned[c].pairsMet, full[c].pairsMet);
+                EXPECT_EQ(pruned[c].skippedPairs, 0u);
+            }
+            if (full[c].count > 0) earliest = std::min(earliest, full[c].deviation);
         }
-        if (full[c].count > 0) earliest = std::min(earliest, full[c].deviation);
-    }
-    if (laneCount == 1) {
-        EXPECT_GT(skipped, 0) << "one lane takes the candidates in order: the slow ones cannot win";
+        if (laneCount == 1) {
+            EXPECT_GT(skipped, 0) << "one lane takes the candidates in order: the slow ones cannot win";
+        }
     }
 }
 
