@@ -9,6 +9,7 @@
 #include "parallel/WorkerPool.h"
 
 #include <osg/Array>
+#include <osg/Vec3d>
 #include <osg/ref_ptr>
 
 #include <algorithm>
@@ -134,6 +135,7 @@ private:
                 outcome.count = static_cast<int64_t>(bound.count());
                 outcome.skipped = true;
                 outcome.skippedPairs = pairsUnsearched;
+                orderSearchedRowsBySpread(tileEnd);
                 return false;
             }
         }
@@ -214,6 +216,31 @@ private:
             if (std::isnan(rowSpread_[row])) rowSpread_[row] = 0.0; // keeps the order strict
         }
         std::stable_sort(rowOrder_.begin(), rowOrder_.end(),
+                         [&](size_t a, size_t b) { return rowSpread_[a] > rowSpread_[b]; });
+    }
+    // After a candidate that stopped early: its rows searched
+    // (rowOrder_[0] to rowOrder_[searched - 1]) in the order of the spread
+    // they have about the mean of their points, the widest first, ahead of
+    // the rows it did not search; a later speed's rows spread more like
+    // these than like those of the last candidate searched in full.
+    void orderSearchedRowsBySpread(size_t searched)
+    {
+        osg::Vec3d sum;
+        size_t count = 0;
+        for (size_t k = 0; k < searched; ++k) {
+            for (const osg::Vec3f& point : rows_[rowOrder_[k]]) sum += osg::Vec3d(point);
+            count += rows_[rowOrder_[k]].size();
+        }
+        if (count == 0) return;
+        const osg::Vec3f mean(sum / static_cast<double>(count));
+        rowSpread_.resize(rowOrder_.size());
+        for (size_t k = 0; k < searched; ++k) {
+            const size_t row = rowOrder_[k];
+            rowSpread_[row] = 0.0;
+            addSquaredDistances(rowSpread_[row], rows_[row], mean);
+            if (std::isnan(rowSpread_[row])) rowSpread_[row] = 0.0; // keeps the order strict
+        }
+        std::stable_sort(rowOrder_.begin(), rowOrder_.begin() + static_cast<std::ptrdiff_t>(searched),
                          [&](size_t a, size_t b) { return rowSpread_[a] > rowSpread_[b]; });
     }
     // Empty rows, each with room for a point of every pair it searches
