@@ -14,6 +14,10 @@
 #   - a file under drop/ or origin/ (the flight and the estimate on plain
 #     values) includes a header from dataset/, plugin/, sim/, apps/ or sdk/;
 #     a file under drop/ includes a header from origin/;
+#   - a file under apps/headless/ (the headless host) includes a header from
+#     dataset/ or plugin/ other than the plug-in's read-only view
+#     (plugin/PluginView.h), unless it is the one file that drives the
+#     plug-in (kPluginDrivers: loads files, fires events, sets options);
 #   - a file outside a folder includes a header private to that folder (a
 #     kernel or an internal piece of a module, listed in kPrivateHeaders),
 #     unless the include is one of kPrivateReaders.
@@ -27,8 +31,9 @@ if(NOT SOURCE_DIR)
 endif()
 
 # "file -> included header" of the lines still waiting for their move to
-# their layer; none are left.
-set(kKnownExceptions)
+# their layer: the pictures' colours of the fit are the plug-in's own
+# constants, which sit beside the fit's scene nodes.
+set(kKnownExceptions "apps/headless/PictureColours.h -> dataset/OriginFitView.h")
 if(DEFINED EXCEPTIONS)
   set(kKnownExceptions ${EXCEPTIONS})
 endif()
@@ -53,6 +58,11 @@ set(kPrivateReaders "bench/DescentSlotsKernel.h -> origin/pairs/NeighbourhoodKer
 if(DEFINED PRIVATE_READERS)
   set(kPrivateReaders ${PRIVATE_READERS})
 endif()
+
+# The files of the headless host that drive the plug-in, and so may include
+# its classes; every other file of the host reads it through its view.
+set(kPluginDrivers apps/headless/HostSession.cpp)
+set(kPluginView plugin/PluginView.h)
 
 # The OpenSceneGraph headers a parser may use: value types, no scene.
 set(kOsgValueTypes "^osg/(Vec[234][bdfisu]?[bsi]?|Matrix[df]?|Quat|Math|BoundingBox|BoundingSphere)$")
@@ -91,6 +101,10 @@ function(broken_rule file header quoted out)
       set(rule "the core includes a header above it")
     elseif(file MATCHES "^drop/" AND header MATCHES "^origin/")
       set(rule "a flight includes a header of the estimate or the fit")
+    endif()
+  elseif(file MATCHES "^apps/headless/")
+    if(header MATCHES "^(dataset|plugin)/" AND NOT header STREQUAL kPluginView AND NOT file IN_LIST kPluginDrivers)
+      set(rule "the headless host reads the plug-in only through ${kPluginView}")
     endif()
   endif()
   if(rule STREQUAL "" AND quoted AND header IN_LIST kPrivateHeaders)

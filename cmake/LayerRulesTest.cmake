@@ -26,6 +26,7 @@ set(kBase
   "drop/FlightPhysics.h" "#pragma once"
   "dataset/Gorix.h" "#pragma once"
   "plugin/GorixPlugin.h" "#pragma once"
+  "plugin/PluginView.h" "#pragma once"
   "origin/pairs/ClosestApproach.h" "#pragma once"
   "origin/fit/FitSolver.h" "#pragma once"
   "drop/FitFlightTrace.h" "#pragma once"
@@ -52,6 +53,11 @@ set(kCases
   "flight reads its trace" accept "drop/FitFlightLanes.cpp" "#include \"drop/FitFlightTrace.h\""
   "fit reads the flight's trace" reject "origin/fit/FitDropTerms.cpp" "#include \"drop/FitFlightTrace.h\""
   "test reads a kernel" reject "tests/drop/FitFlightLanesTest.cpp" "#include \"drop/FitFlightTrace.h\""
+  "host reads the plug-in's view" accept "apps/headless/report/CaseReport.cpp" "#include \"plugin/PluginView.h\""
+  "host reads a dataset" reject "apps/headless/StateReport.cpp" "#include \"dataset/Gorix.h\""
+  "host export reads the plug-in" reject "apps/headless/export/SceneRecords.cpp" "#include \"plugin/GorixPlugin.h\""
+  "session drives the plug-in" accept "apps/headless/HostSession.cpp"
+    "#include \"plugin/GorixPlugin.h\"\n#include \"dataset/Gorix.h\""
   "pool uses the system" accept "parallel/WorkerPool.cpp" "#include \"parallel/WorkerPool.h\"\n#include <thread>")
 
 set(failures 0)

@@ -1,12 +1,9 @@
 #include "apps/headless/FitReport.h"
 
-#include "dataset/Gorix.h"
-#include "dataset/OriginFitView.h"
+#include "apps/headless/PictureColours.h"
 #include "origin/fit/OriginFitText.h"
-#include "plugin/GorixPlugin.h"
 
 #include <nlohmann/json.hpp>
-#include <osg/Math>
 
 #include <cmath>
 #include <cstdio>
@@ -68,13 +65,13 @@ nlohmann::json fitJson(const originfit::OriginFitResult& fit)
     };
 }
 
-const std::vector<originfit::SpeedProfilePoint>& speedProfileOf(const Gorix& dataset)
+const std::vector<originfit::SpeedProfilePoint>& speedProfileOf(const pluginview::DatasetView& dataset)
 {
-    static std::map<const Gorix*, std::vector<originfit::SpeedProfilePoint>> profiles;
-    const auto found = profiles.find(&dataset);
+    static std::map<const void*, std::vector<originfit::SpeedProfilePoint>> profiles;
+    const auto found = profiles.find(dataset.id());
     if (found != profiles.end()) return found->second;
-    const originfit::OriginFitResult& fit = dataset.fit.result;
-    return profiles[&dataset] =
+    const originfit::OriginFitResult& fit = dataset.fit();
+    return profiles[dataset.id()] =
                originfit::speedProfile(fit.basis.drops, fit, fit.basis.noise, originfit::profileSpeeds());
 }
 
@@ -140,22 +137,9 @@ SnapshotEstimate fitSnapshotEstimate(const originfit::OriginFitResult& fit)
     SnapshotEstimate estimate;
     estimate.text = originFitLabelText(fit);
     estimate.centre = fit.position;
-    estimate.colour = kFitCentreColor;
+    estimate.colour = colours::kFitCentre;
     estimate.legend = "Blue square and ellipsoid: the fitted origin and its 90 % region.";
     return estimate;
-}
-
-void applyFitSettings(GorixPlugin& plugin, const FitSettings& settings)
-{
-    if (settings.noiseGiven) {
-        plugin.fitNoise.angle = settings.angleDegrees * osg::PI / 180.0;
-        plugin.fitNoise.width = settings.widthPercent / 100.0;
-    }
-    if (settings.floorGiven) plugin.fitNoise.systematicFloor = settings.floorMetres;
-    if (settings.launchSpeedGiven) {
-        plugin.fitNoise.launchSpeedLow = settings.launchSpeedLow;
-        plugin.fitNoise.launchSpeedHigh = settings.launchSpeedHigh;
-    }
 }
 
 } // namespace headless

@@ -7,6 +7,7 @@
 #include "apps/headless/snapshot/SnapshotContent.h"
 #include "apps/headless/TruthReport.h"
 #include "origin/fit/OriginFit.h"
+#include "plugin/PluginView.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -14,10 +15,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class Gorix;
-
-class GorixPlugin;
 
 namespace headless {
 
@@ -36,7 +33,7 @@ nlohmann::json fitJson(const originfit::OriginFitResult& fit);
 // drops the fit was made from, on the calling thread), made on the first call
 // for the dataset and kept for the rest of the run: the host asks once all
 // its actions are done.
-const std::vector<originfit::SpeedProfilePoint>& speedProfileOf(const Gorix& dataset);
+const std::vector<originfit::SpeedProfilePoint>& speedProfileOf(const pluginview::DatasetView& dataset);
 
 // A fit's speed profile: per launch speed {"speed" (m/s), "position" (m, null
 // where the held fit failed), "cost", "largestSemiAxis" (m), "termination"}.
@@ -65,9 +62,5 @@ int64_t intersectionCount(const std::string& originLabel);
 // The fit as the snapshot marks it: its label's text, a blue square at its
 // centre (the scene draws its ellipsoid).
 SnapshotEstimate fitSnapshotEstimate(const originfit::OriginFitResult& fit);
-
-// Hands the fit settings of the command line to the plug-in before any file
-// is loaded.
-void applyFitSettings(GorixPlugin& plugin, const FitSettings& settings);
 
 } // namespace headless

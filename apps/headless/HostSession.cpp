@@ -1,12 +1,15 @@
 #include "apps/headless/HostSession.h"
 
+#include "apps/headless/TerminalProgress.h"
+#include "apps/headless/ValueLimits.h"
 #include "dataset/Gorix.h"
 #include "dataset/PanelLayout.h"
-#include "apps/headless/StateReport.h"
-#include "apps/headless/ValueLimits.h"
-#include "sdk/velmora/UserEvents.h"
 #include "io/StainFormat.h"
+#include "origin/fit/OriginFitText.h"
 #include "plugin/GorixPlugin.h"
+#include "sdk/velmora/UserEvents.h"
+
+#include <osg/Math>
 
 #include <climits>
 #include <cstdio>
@@ -76,6 +79,23 @@ std::string readEndings()
     return endings + " (in any case)";
 }
 
+// The plug-in when it is this project's; null for a foreign one.
+GorixPlugin* gorixPlugin(velmora::mvVRPlugin* plugin)
+{
+    if (!plugin || plugin->getName() != "Gorix") return nullptr;
+    return static_cast<GorixPlugin*>(plugin);
+}
+
+// Separates the stains of `dataset` into origins from its fit.
+void separateDatasetOrigins(Gorix& dataset, const originfit::MixtureOptions& options, WorkerPool* pool)
+{
+    dataset.origins = originfit::OriginMixtureResult();
+    const originfit::OriginFitResult& single = dataset.fit.result;
+    if (!single.fitted) return;
+    dataset.origins = originfit::fitOriginMixture(single.basis.drops, single, single.basis.noise, options, pool);
+    if (dataset.fit.label) dataset.fit.label->setLabel(originMixtureLabelText(dataset.origins, single).c_str());
+}
+
 } // namespace
 
 std::string defaultPluginPath()
@@ -112,15 +132,53 @@ std::string HostSession::speedsReplacedBy(const std::string& file) const
     return found == speedsReplacedBy_.end() ? std::string() : found->second;
 }
 
+void HostSession::watchProgress(bool terminal)
+{
+    GorixPlugin* gorix = gorixPlugin(plugin());
+    if (!terminal || !gorix) return;
+    const TerminalHooks hooks = terminalHooks();
+    gorix->searchProgressHook = hooks.search;
+    gorix->searchProgressContext = stderr;
+    gorix->estimateProgressHook = hooks.estimate;
+    gorix->estimateProgressContext = stderr;
+    gorix->phaseProgressHook = hooks.phase;
+    gorix->phaseProgressContext = stderr;
+}
+
+void HostSession::applyFitSettings(const FitSettings& settings)
+{
+    GorixPlugin* gorix = gorixPlugin(plugin());
+    if (!gorix) return;
+    if (settings.noiseGiven) {
+        gorix->fitNoise.angle = settings.angleDegrees * osg::PI / 180.0;
+        gorix->fitNoise.width = settings.widthPercent / 100.0;
+    }
+    if (settings.floorGiven) gorix->fitNoise.systematicFloor = settings.floorMetres;
+    if (settings.launchSpeedGiven) {
+        gorix->fitNoise.launchSpeedLow = settings.launchSpeedLow;
+        gorix->fitNoise.launchSpeedHigh = settings.launchSpeedHigh;
+    }
+}
+
+void HostSession::separateOrigins(const originfit::MixtureOptions& options, bool terminal)
+{
+    GorixPlugin* gorix = gorixPlugin(plugin());
+    if (!gorix) return;
+    for (Gorix* dataset : gorix->datasets) {
+        const TerminalStep progress(terminal, "origins " + dataset->fileNameLabel->getName());
+        separateDatasetOrigins(*dataset, options, gorix->workerPool.get());
+    }
+}
+
 bool HostSession::isLoaded(const std::string& file) const
 {
-    const GorixPlugin* gorix = inspectablePlugin(plugin());
+    const GorixPlugin* gorix = gorixPlugin(plugin());
     return gorix && gorix->datasetsByName.count(file) != 0;
 }
 
 long HostSession::stainsRead(const std::string& file) const
 {
-    const GorixPlugin* gorix = inspectablePlugin(plugin());
+    const GorixPlugin* gorix = gorixPlugin(plugin());
     if (!gorix) return -1;
     const auto found = gorix->datasetsByName.find(file);
     return found == gorix->datasetsByName.end() ? -1 : static_cast<long>(found->second->drops.size());
@@ -192,12 +250,12 @@ bool HostSession::perform(const Action& action, std::string& error)
             error = "'" + action.name + "' is a push button: use --press";
             return false;
         }
-        if (!valueFitsControl(*control, action.value, inspectablePlugin(plugin()), error)) return false;
+        if (!valueFitsControl(*control, action.value, view(), error)) return false;
         if (!velmora::deliverValueChange(control, action.value)) {
             error = "'" + action.value + "' is not a value for '" + action.name + "'";
             return false;
         }
-        const GorixPlugin* gorix = inspectablePlugin(plugin());
+        const GorixPlugin* gorix = gorixPlugin(plugin());
         if (gorix && control == gorix->originVelocityEdit)
             for (const auto& [file, dataset] : gorix->datasetsByName) speedsReplacedBy_[file] = action.name;
         return true;

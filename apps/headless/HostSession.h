@@ -1,11 +1,17 @@
 // One run of the headless host: the loaded plug-in and the user's actions on
-// its files and controls, seen through the tablet and the file manager.
+// its files and controls, seen through the tablet and the file manager. The
+// one place of the host that changes the plug-in: it loads files, fires
+// control events and sets the plug-in's options; everything else reads the
+// plug-in through its view (plugin/PluginView.h).
 #pragma once
 
 #include "apps/headless/CommandLine.h"
+#include "origin/fit/OriginMixture.h"
+#include "plugin/PluginView.h"
 #include "sdk/velmora/PluginLoader.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +39,24 @@ public:
     std::string speedsReplacedBy(const std::string& file) const;
 
     velmora::mvVRPlugin* plugin() const { return loader_.plugin(); }
+    // The view of the plug-in's state; none for a plug-in that is not this
+    // project's, or before one is loaded.
+    std::optional<pluginview::PluginView> view() const { return pluginview::PluginView::of(plugin()); }
     // The plug-in's tab on the tablet, or null.
     velmora::mvTUIElement* pluginTab() const;
+
+    // Hooks the progress lines of long work into the plug-in when `terminal`
+    // (standard error is a terminal); otherwise leaves the plug-in silent, so
+    // that what goes to a file or a pipe stays as it was.
+    void watchProgress(bool terminal);
+    // Hands the fit settings of the command line to the plug-in before any
+    // file is loaded.
+    void applyFitSettings(const FitSettings& settings);
+    // Separates every fitted dataset's stains into origins with `options`,
+    // on the plug-in's worker pool, and shows the outcome in the fit's label;
+    // a dataset without a fit keeps no origins. Shows each dataset's step on
+    // the terminal when `terminal`.
+    void separateOrigins(const originfit::MixtureOptions& options, bool terminal);
 
 private:
     // Whether a dataset of the plug-in is registered under `file`.

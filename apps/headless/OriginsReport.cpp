@@ -1,7 +1,5 @@
 #include "apps/headless/OriginsReport.h"
 
-#include "dataset/Drop.h"
-#include "dataset/Gorix.h"
 #include "drop/Flight.h"
 #include "apps/headless/FitReport.h"
 #include "apps/headless/PictureColours.h"
@@ -14,29 +12,21 @@
 namespace headless {
 namespace {
 
-nlohmann::json fileLinesOf(const Gorix& dataset, const std::vector<int>& drops)
+nlohmann::json fileLinesOf(const pluginview::DatasetView& dataset, const std::vector<int>& drops)
 {
+    const pluginview::DropRange all = dataset.drops();
     nlohmann::json lines = nlohmann::json::array();
-    for (int i : drops) lines.push_back(dataset.drops.at(static_cast<size_t>(i))->fileLine);
+    for (int i : drops) lines.push_back(all.at(static_cast<size_t>(i)).fileLine());
     return lines;
 }
 
 } // namespace
 
-void separateOrigins(Gorix& dataset, const originfit::MixtureOptions& options, WorkerPool* pool)
-{
-    dataset.origins = originfit::OriginMixtureResult();
-    const originfit::OriginFitResult& single = dataset.fit.result;
-    if (!single.fitted) return;
-    dataset.origins = originfit::fitOriginMixture(single.basis.drops, single, single.basis.noise, options, pool);
-    if (dataset.fit.label) dataset.fit.label->setLabel(originMixtureLabelText(dataset.origins, single).c_str());
-}
-
-nlohmann::json originsJson(const Gorix& dataset)
+nlohmann::json originsJson(const pluginview::DatasetView& dataset)
 {
     nlohmann::json origins = nlohmann::json::array();
-    if (!dataset.origins.fitted) return origins;
-    for (const originfit::MixtureOrigin& origin : dataset.origins.origins) {
+    if (!dataset.origins().fitted) return origins;
+    for (const originfit::MixtureOrigin& origin : dataset.origins().origins) {
         nlohmann::json entry = fitJson(origin.fit);
         entry["stains"] = fileLinesOf(dataset, origin.drops);
         if (origin.fit.launch.fitted) entry["speedScale"] = origin.fit.launch.speed;
@@ -45,9 +35,9 @@ nlohmann::json originsJson(const Gorix& dataset)
     return origins;
 }
 
-nlohmann::json originSearchJson(const Gorix& dataset)
+nlohmann::json originSearchJson(const pluginview::DatasetView& dataset)
 {
-    const originfit::OriginMixtureResult& mixture = dataset.origins;
+    const originfit::OriginMixtureResult& mixture = dataset.origins();
     if (!mixture.fitted) return nullptr;
     nlohmann::json candidates = nlohmann::json::array();
     for (const originfit::MixtureCandidate& c : mixture.candidates)
@@ -73,23 +63,25 @@ constexpr size_t kMostPathPoints = 200000;
 
 // The trajectories of the dataset's stains that belong to an origin, each in
 // its origin's colour where below the break-up speed.
-void addOriginPaths(const Gorix& dataset, std::vector<SnapshotPath>& paths)
+void addOriginPaths(const pluginview::DatasetView& dataset, std::vector<SnapshotPath>& paths)
 {
     size_t total = 0;
-    for (const Drop* drop : dataset.drops) total += drop->points ? drop->points->size() : 0;
+    for (const pluginview::DropView drop : dataset.drops()) total += drop.points() ? drop.points()->size() : 0;
     const size_t stride = std::max<size_t>(1, (total + kMostPathPoints - 1) / kMostPathPoints);
-    const std::vector<int>& assignment = dataset.origins.assignment;
+    const std::vector<int>& assignment = dataset.origins().assignment;
     size_t i = 0;
-    for (const Drop* drop : dataset.drops) {
+    for (const pluginview::DropView drop : dataset.drops()) {
         const int origin = i < assignment.size() ? assignment[i] : -1;
         ++i;
-        if (origin < 0 || !drop->points || drop->points->size() < 2) continue;
+        const osg::Vec3Array* trajectory = drop.points();
+        const osg::Vec4Array* pointColors = drop.pointColors();
+        if (origin < 0 || !trajectory || trajectory->size() < 2) continue;
         // The parts below the break-up speed: the scene's red above it stays in sight.
         SnapshotPath path;
         path.colour = colours::originColour(static_cast<size_t>(origin)).colour;
-        const osg::Vec3Array& points = *drop->points;
+        const osg::Vec3Array& points = *trajectory;
         const auto red = [&](size_t k) {
-            return drop->pointColors && k < drop->pointColors->size() && (*drop->pointColors)[k] == flight::kBreakUpColor;
+            return pointColors && k < pointColors->size() && (*pointColors)[k] == flight::kBreakUpColor;
         };
         const auto endPath = [&]() {
             if (path.points.size() >= 2) paths.push_back(path);
@@ -107,19 +99,19 @@ void addOriginPaths(const Gorix& dataset, std::vector<SnapshotPath>& paths)
     }
 }
 
-void addOriginsToSnapshot(const std::list<Gorix*>& datasets, SnapshotContent& content)
+void addOriginsToSnapshot(const std::vector<pluginview::DatasetView>& datasets, SnapshotContent& content)
 {
     std::vector<osg::Vec4f> stainColours;
     size_t most = 0;
-    for (const Gorix* dataset : datasets) {
-        const originfit::OriginMixtureResult& mixture = dataset->origins;
+    for (const pluginview::DatasetView& dataset : datasets) {
+        const originfit::OriginMixtureResult& mixture = dataset.origins();
         const bool several = mixture.fitted && mixture.origins.size() > 1;
-        for (size_t i = 0; i < dataset->drops.size(); ++i) {
+        for (size_t i = 0; i < dataset.drops().size(); ++i) {
             const int origin = several && i < mixture.assignment.size() ? mixture.assignment[i] : -1;
             stainColours.push_back(origin < 0 ? colours::kStain : colours::originColour(static_cast<size_t>(origin)).colour);
         }
         if (!several) continue;
-        addOriginPaths(*dataset, content.originPaths);
+        addOriginPaths(dataset, content.originPaths);
         most = std::max(most, mixture.origins.size());
         for (size_t k = 0; k < mixture.origins.size(); ++k) {
             const originfit::OriginFitResult& fit = mixture.origins[k].fit;
@@ -137,9 +129,9 @@ void addOriginsToSnapshot(const std::list<Gorix*>& datasets, SnapshotContent& co
     if (most > 1 && stainColours.size() == content.stains.size()) content.stainColours = std::move(stainColours);
 }
 
-nlohmann::json originsWarning(const Gorix& dataset)
+nlohmann::json originsWarning(const pluginview::DatasetView& dataset)
 {
-    const originfit::OriginMixtureResult& mixture = dataset.origins;
+    const originfit::OriginMixtureResult& mixture = dataset.origins();
     if (!mixture.fitted || mixture.separation != originfit::Separation::unclear) return nullptr;
     const std::string text =
         mixture.origins.size() > 1
@@ -153,10 +145,10 @@ nlohmann::json originsWarning(const Gorix& dataset)
     return {{"title", "More than one blow, not cleanly separated."}, {"text", text}};
 }
 
-nlohmann::json stainOriginJson(const Gorix& dataset, size_t index)
+nlohmann::json stainOriginJson(const pluginview::DatasetView& dataset, size_t index)
 {
-    const std::vector<int>& assignment = dataset.origins.assignment;
-    if (!dataset.origins.fitted || index >= assignment.size() || assignment[index] < 0) return nullptr;
+    const std::vector<int>& assignment = dataset.origins().assignment;
+    if (!dataset.origins().fitted || index >= assignment.size() || assignment[index] < 0) return nullptr;
     return assignment[index];
 }
 

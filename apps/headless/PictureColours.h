@@ -20,6 +20,7 @@ const osg::Vec4f kEstimate(1.00f, 0.00f, 0.00f, 1.0f);       // red: the origin 
 const osg::Vec4f kEstimateSphere(1.00f, 0.00f, 0.00f, 0.3f); // its sphere, radius the deviation
 const osg::Vec4f kFit(kFitEllipsoidColor.r(), kFitEllipsoidColor.g(), kFitEllipsoidColor.b(), 1.0f); // blue centre, outline
 const osg::Vec4f kFitRegion = kFitEllipsoidColor;            // its 90 % region
+const osg::Vec4f kFitCentre = kFitCentreColor;               // the plug-in's mark of the fitted centre
 // The host's own marks.
 const osg::Vec4f kStain(0.30f, 0.85f, 1.00f, 1.0f);          // cyan dots
 const osg::Vec4f kStraightLine(1.00f, 0.35f, 1.00f, 1.0f);  // magenta cross: the straight-line estimate

@@ -5,9 +5,6 @@
 #include "apps/headless/TextEncoding.h"
 #include "sdk/velmora/VelmoraInterface.h"
 
-#include "dataset/Drop.h"
-#include "dataset/Gorix.h"
-#include "plugin/GorixPlugin.h"
 #include "origin/estimate/StraightLineEstimate.h"
 
 #include <nlohmann/json.hpp>
@@ -38,21 +35,21 @@ double trajectoryLength(const osg::Vec3Array* points)
 
 // `straightLineMiss`: the distance (m) of the drop's straight back-line from
 // the dataset's straight-line estimate, negative when there is none.
-nlohmann::json dropJson(const Drop& drop, double straightLineMiss)
+nlohmann::json dropJson(const pluginview::DropView& drop, double straightLineMiss)
 {
-    const osg::Vec3Array* points = drop.points;
+    const osg::Vec3Array* points = drop.points();
     const bool hasPoints = points && !points->empty();
     return {
-        {"line", drop.fileLine > 0 ? nlohmann::json(drop.fileLine) : nlohmann::json()},
-        {"position", vectorJson(drop.position)},
-        {"velocity", vectorJson(drop.velocity)},
-        {"speed", drop.velocity.length()},
-        {"measured", drop.measured},
-        {"impactSpeed", drop.impactSpeed},
-        {"alpha", drop.impactAngle * kDegreesPerRadian},
-        {"beta", drop.directionAngle * kDegreesPerRadian},
+        {"line", drop.fileLine() > 0 ? nlohmann::json(drop.fileLine()) : nlohmann::json()},
+        {"position", vectorJson(drop.position())},
+        {"velocity", vectorJson(drop.velocity())},
+        {"speed", drop.velocity().length()},
+        {"measured", drop.measured()},
+        {"impactSpeed", drop.impactSpeed()},
+        {"alpha", drop.impactAngle() * kDegreesPerRadian},
+        {"beta", drop.directionAngle() * kDegreesPerRadian},
         {"points", points ? points->size() : 0},
-        {"pairsMet", drop.pairsMet},
+        {"pairsMet", drop.pairsMet()},
         {"trajectoryLength", metresOrNull(trajectoryLength(points))},
         {"first", hasPoints ? vectorJson(points->front()) : nlohmann::json()},
         {"last", hasPoints ? vectorJson(points->back()) : nlohmann::json()},
@@ -68,97 +65,93 @@ nlohmann::json straightLineJson(const StraightLineEstimate& estimate)
 
 } // namespace
 
-StraightLineEstimate straightLineEstimateOf(const Gorix& dataset)
+StraightLineEstimate straightLineEstimateOf(const pluginview::DatasetView& dataset)
 {
     std::vector<StraightBackLine> lines;
-    for (const Drop* drop : dataset.drops) lines.push_back({osg::Vec3d(drop->position), osg::Vec3d(drop->velocity)});
+    for (const pluginview::DropView drop : dataset.drops())
+        lines.push_back({osg::Vec3d(drop.position()), osg::Vec3d(drop.velocity())});
     return estimateStraightLineOrigin(lines);
 }
 
-const GorixPlugin* inspectablePlugin(const velmora::mvVRPlugin* plugin)
-{
-    if (!plugin || plugin->getName() != "Gorix") return nullptr;
-    return static_cast<const GorixPlugin*>(plugin);
-}
-
-GorixPlugin* inspectablePlugin(velmora::mvVRPlugin* plugin)
-{
-    return const_cast<GorixPlugin*>(inspectablePlugin(static_cast<const velmora::mvVRPlugin*>(plugin)));
-}
-
-std::vector<std::string> datasetFiles(const GorixPlugin& plugin)
+std::vector<std::string> datasetFiles(const pluginview::PluginView& plugin)
 {
     std::vector<std::string> files;
-    for (const Gorix* dataset : plugin.datasets) files.push_back(dataset->fileNameLabel->getName());
+    for (const pluginview::DatasetView& dataset : plugin.datasets()) files.push_back(dataset.file());
     return files;
 }
 
-bool hasOriginEstimate(const Gorix& dataset) { return dataset.hasEstimate; }
+bool hasOriginEstimate(const pluginview::DatasetView& dataset) { return dataset.hasEstimate(); }
 
-bool isEstimateCurrent(const Gorix& dataset) { return !hasOriginEstimate(dataset) || dataset.estimateCurrent; }
+bool isEstimateCurrent(const pluginview::DatasetView& dataset)
+{
+    return !hasOriginEstimate(dataset) || dataset.estimateCurrent();
+}
 
-std::string staleEstimateLine(const Gorix& dataset, const GorixPlugin& plugin)
+std::string staleEstimateLine(const pluginview::DatasetView& dataset, const pluginview::PluginView& plugin)
 {
     if (isEstimateCurrent(dataset)) return "";
-    const std::string why = plugin.originTypeButton->getState()
+    const std::string why = plugin.originTypeOn()
                                 ? "no pair of trajectories met under the current ones"
                                 : "\"Origin Computation Type\" is off, so it was not estimated again";
-    return "velmora-headless: " + validUtf8(dataset.fileNameLabel->getName()) +
+    return "velmora-headless: " + validUtf8(dataset.file()) +
            ": the origin estimate shown is from earlier settings: " + why;
 }
 
-void printLabelLines(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out)
+void printLabelLines(const pluginview::PluginView& plugin, const DatasetTruths& truths, std::FILE* out)
 {
-    assert(truths.size() == plugin.datasets.size() && "one truth entry per live dataset");
+    const std::vector<pluginview::DatasetView> views = plugin.datasets();
+    assert(truths.size() == views.size() && "one truth entry per live dataset");
     size_t k = 0;
-    for (const Gorix* dataset : plugin.datasets) {
-        std::fprintf(out, "%s: %s\n", dataset->fileNameLabel->getName().c_str(), dataset->originLabel->getLabel().c_str());
+    for (const pluginview::DatasetView& dataset : views) {
+        std::fprintf(out, "%s: %s\n", dataset.file().c_str(), dataset.originLabel().c_str());
         const std::optional<Truth>& truth = truths[k++];
-        if (truth) std::fprintf(out, "%s\n", truthLine(*truth, dataset->origin, hasOriginEstimate(*dataset)).c_str());
-        std::fprintf(out, "%s\n", fitLine(dataset->fit.result, truth).c_str());
+        if (truth) std::fprintf(out, "%s\n", truthLine(*truth, dataset.origin(), hasOriginEstimate(dataset)).c_str());
+        std::fprintf(out, "%s\n", fitLine(dataset.fit(), truth).c_str());
     }
 }
 
-nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
+nlohmann::json stateJson(const pluginview::PluginView& plugin, const DatasetTruths& truths)
 {
-    assert(truths.size() == plugin.datasets.size() && "one truth entry per live dataset");
+    const std::vector<pluginview::DatasetView> views = plugin.datasets();
+    assert(truths.size() == views.size() && "one truth entry per live dataset");
     nlohmann::json datasets = nlohmann::json::array();
     size_t k = 0;
-    for (const Gorix* dataset : plugin.datasets) {
-        const StraightLineEstimate straightLine = straightLineEstimateOf(*dataset);
+    for (const pluginview::DatasetView& dataset : views) {
+        const StraightLineEstimate straightLine = straightLineEstimateOf(dataset);
+        const pluginview::DropRange dropViews = dataset.drops();
         nlohmann::json drops = nlohmann::json::array();
-        for (size_t d = 0; d < dataset->drops.size(); ++d) {
-            nlohmann::json drop = dropJson(*dataset->drops[d], straightLine.misses[d]);
-            drop["fitResidual"] = fitResidualJson(dataset->fit.result, d);
-            drop["origin"] = stainOriginJson(*dataset, d);
+        for (size_t d = 0; d < dropViews.size(); ++d) {
+            nlohmann::json drop = dropJson(dropViews[d], straightLine.misses[d]);
+            drop["fitResidual"] = fitResidualJson(dataset.fit(), d);
+            drop["origin"] = stainOriginJson(dataset, d);
             drops.push_back(drop);
         }
-        nlohmann::json fit = fitJson(dataset->fit.result);
+        nlohmann::json fit = fitJson(dataset.fit());
         if (fit.is_object()) {
             nlohmann::json lines = nlohmann::json::array();
-            for (const int index : dataset->fit.result.downWeighted) lines.push_back(dataset->drops.at(index)->fileLine);
+            for (const int index : dataset.fit().downWeighted) lines.push_back(dropViews.at(index).fileLine());
             fit["downWeightedLines"] = lines;
         }
         nlohmann::json entry = {
-            {"file", dataset->fileNameLabel->getName()},
-            {"label", dataset->originLabel->getLabel()},
-            {"current", isEstimateCurrent(*dataset)},
-            {"origin", vectorJson(dataset->origin)},
-            {"standardDeviation", dataset->standardDeviation},
+            {"file", dataset.file()},
+            {"label", dataset.originLabel()},
+            {"current", isEstimateCurrent(dataset)},
+            {"origin", vectorJson(dataset.origin())},
+            {"standardDeviation", dataset.standardDeviation()},
             {"straightLine", straightLineJson(straightLine)},
-            {"numIntersections", intersectionCount(dataset->originLabel->getLabel())},
+            {"numIntersections", intersectionCount(dataset.originLabel())},
             {"fit", fit},
-            {"origins", originsJson(*dataset)},
-            {"originSearch", originSearchJson(*dataset)},
+            {"origins", originsJson(dataset)},
+            {"originSearch", originSearchJson(dataset)},
             {"drops", drops},
         };
-        if (dataset->fit.result.fitted) entry["fit"]["speedProfile"] = speedProfileJson(speedProfileOf(*dataset));
+        if (dataset.fit().fitted) entry["fit"]["speedProfile"] = speedProfileJson(speedProfileOf(dataset));
         const std::optional<Truth>& truth = truths[k++];
         if (truth) {
-            entry["truth"] = truthJson(*truth, dataset->origin, hasOriginEstimate(*dataset));
+            entry["truth"] = truthJson(*truth, dataset.origin(), hasOriginEstimate(dataset));
             entry["truth"]["straightLineDistance"] =
                 straightLine.found ? nlohmann::json((straightLine.position - truth->source).length()) : nlohmann::json();
-            entry["truth"]["fit"] = fitTruthJson(dataset->fit.result, *truth);
+            entry["truth"]["fit"] = fitTruthJson(dataset.fit(), *truth);
         }
         datasets.push_back(entry);
     }
@@ -167,7 +160,7 @@ nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths)
     return state;
 }
 
-void printJson(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out)
+void printJson(const pluginview::PluginView& plugin, const DatasetTruths& truths, std::FILE* out)
 {
     std::fprintf(out, "%s\n", stateJson(plugin, truths).dump().c_str());
 }

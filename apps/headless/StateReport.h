@@ -3,6 +3,7 @@
 
 #include "apps/headless/TruthReport.h"
 #include "origin/estimate/StraightLineEstimate.h"
+#include "plugin/PluginView.h"
 #include "sdk/velmora/VelmoraInterface.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -11,40 +12,31 @@
 #include <string>
 #include <vector>
 
-class Gorix;
-class GorixPlugin;
-
 namespace headless {
-
-// The plug-in's own object, when the loaded plug-in is this project's
-// (named "Gorix"); null otherwise. The runner is built from the same headers
-// as the module, so it may read the plug-in's public state through it.
-const GorixPlugin* inspectablePlugin(const velmora::mvVRPlugin* plugin);
-GorixPlugin* inspectablePlugin(velmora::mvVRPlugin* plugin);
 
 // The straight-line estimate of the dataset: the point nearest to the
 // straight back-lines of its stains, each from its stain along its
 // back-trace start velocity.
-StraightLineEstimate straightLineEstimateOf(const Gorix& dataset);
+StraightLineEstimate straightLineEstimateOf(const pluginview::DatasetView& dataset);
 
 // The file names of the live datasets, in load order.
-std::vector<std::string> datasetFiles(const GorixPlugin& plugin);
+std::vector<std::string> datasetFiles(const pluginview::PluginView& plugin);
 
 // Whether an origin estimate of the dataset ever succeeded.
-bool hasOriginEstimate(const Gorix& dataset);
+bool hasOriginEstimate(const pluginview::DatasetView& dataset);
 
 // Whether the estimate the dataset shows comes from its trajectories as they
 // stand: true without an estimate (there is nothing shown to be stale).
-bool isEstimateCurrent(const Gorix& dataset);
+bool isEstimateCurrent(const pluginview::DatasetView& dataset);
 
 // "velmora-headless: FILE: the origin estimate shown is from earlier
 // settings: WHY" for a dataset whose estimate is not current; "" otherwise.
-std::string staleEstimateLine(const Gorix& dataset, const GorixPlugin& plugin);
+std::string staleEstimateLine(const pluginview::DatasetView& dataset, const pluginview::PluginView& plugin);
 
 // One line "FILE: LABEL" per live dataset, in load order, each followed by
 // its truth line when `truths` (one entry per dataset, in load order) holds a
 // truth for it.
-void printLabelLines(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out);
+void printLabelLines(const pluginview::PluginView& plugin, const DatasetTruths& truths, std::FILE* out);
 
 // The state of every live dataset as one JSON document, {"datasets": [...]}
 // in load order: per dataset its label, the origin estimate, the straight-line
@@ -54,10 +46,10 @@ void printLabelLines(const GorixPlugin& plugin, const DatasetTruths& truths, std
 // fit carries "downWeightedLines", the file lines of its down-weighted drops; a dataset with a truth carries it under "truth", with
 // the distances of the origin estimate ("distance") and of the straight-line
 // estimate ("straightLineDistance", null without one) from the source.
-nlohmann::json stateJson(const GorixPlugin& plugin, const DatasetTruths& truths);
+nlohmann::json stateJson(const pluginview::PluginView& plugin, const DatasetTruths& truths);
 
 // stateJson's document on one line.
-void printJson(const GorixPlugin& plugin, const DatasetTruths& truths, std::FILE* out);
+void printJson(const pluginview::PluginView& plugin, const DatasetTruths& truths, std::FILE* out);
 
 // The plug-in tab as a tablet shows it: one line per live control, by row and
 // column: row, column, kind, text, value (tab separated).

@@ -1,7 +1,6 @@
 #include "apps/headless/TerminalProgress.h"
 
 #include "origin/estimate/SearchProgress.h"
-#include "plugin/GorixPlugin.h"
 
 #include <utility>
 
@@ -103,15 +102,6 @@ TerminalStep::~TerminalStep()
     rewriteLine(stderr, true, [&](std::FILE* out) { std::fprintf(out, "%s, %.1f s", line_.c_str(), seconds); });
 }
 
-void watchSearches(GorixPlugin& plugin, bool terminal)
-{
-    if (!terminal) return;
-    plugin.searchProgressHook = &showOnTerminal;
-    plugin.searchProgressContext = stderr;
-    plugin.estimateProgressHook = &showEstimateOnTerminal;
-    plugin.estimateProgressContext = stderr;
-    plugin.phaseProgressHook = &showPhaseOnTerminal;
-    plugin.phaseProgressContext = stderr;
-}
+TerminalHooks terminalHooks() { return {&showOnTerminal, &showEstimateOnTerminal, &showPhaseOnTerminal}; }
 
 } // namespace headless

@@ -5,14 +5,11 @@
 // that runs longer than a second (reading a file, its trajectories, its fit).
 #pragma once
 
+#include "origin/estimate/SearchProgress.h"
+
 #include <chrono>
 #include <cstdio>
 #include <string>
-
-class GorixPlugin;
-struct OriginSearchProgress;
-struct EstimateProgress;
-struct PhaseProgress;
 
 namespace headless {
 
@@ -32,10 +29,14 @@ void printEstimateProgressLine(const EstimateProgress& progress, std::FILE* out)
 // at its end.
 void printPhaseProgressLine(const PhaseProgress& progress, std::FILE* out);
 
-// Hooks the progress lines into the plug-in when `terminal` (standard error
-// is a terminal); otherwise leaves the plug-in silent, so that what goes to
-// a file or a pipe stays as it was.
-void watchSearches(GorixPlugin& plugin, bool terminal);
+// The hooks that rewrite the progress lines on a terminal, each taking the
+// terminal's stream (standard error) as its context.
+struct TerminalHooks {
+    OriginSearchProgressHook search;
+    EstimateProgressHook estimate;
+    PhaseProgressHook phase;
+};
+TerminalHooks terminalHooks();
 
 // A long step of the host's own (writing the case report) on the terminal:
 // "LINE ..." while it runs, "LINE, T s" when it ends after a second or

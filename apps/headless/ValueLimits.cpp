@@ -1,10 +1,7 @@
 #include "apps/headless/ValueLimits.h"
 
-#include "dataset/Drop.h"
-#include "dataset/Gorix.h"
 #include "drop/FlightPhysics.h"
 #include "drop/ImpactSpeedSolver.h"
-#include "plugin/GorixPlugin.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,16 +27,17 @@ bool parseWhole(const std::string& text, double& value)
 }
 
 // The dataset whose panel holds `slider` as its speed slider, or null.
-const Gorix* speedSliderOwner(const velmora::mvTUIElement& slider, const GorixPlugin* plugin)
+std::optional<pluginview::DatasetView> speedSliderOwner(const velmora::mvTUIElement& slider,
+                                                        const std::optional<pluginview::PluginView>& plugin)
 {
-    if (!plugin) return nullptr;
-    for (const Gorix* dataset : plugin->datasets)
-        if (dataset->velocitySlider == &slider) return dataset;
-    return nullptr;
+    if (!plugin) return std::nullopt;
+    for (const pluginview::DatasetView& dataset : plugin->datasets())
+        if (dataset.speedSlider() == &slider) return dataset;
+    return std::nullopt;
 }
 
-bool sliderFits(velmora::mvTUIFloatSlider& slider, const std::string& valueText, const GorixPlugin* plugin,
-                std::string& problem)
+bool sliderFits(velmora::mvTUIFloatSlider& slider, const std::string& valueText,
+                const std::optional<pluginview::PluginView>& plugin, std::string& problem)
 {
     const float before = slider.getValue();
     if (!slider.setValueFromText(valueText)) return true;
@@ -48,15 +46,15 @@ bool sliderFits(velmora::mvTUIFloatSlider& slider, const std::string& valueText,
     if (value >= slider.getMin() && value <= slider.getMax()) return true;
     problem = "'" + valueText + "' is outside the range [" + number(slider.getMin()) + ", " + number(slider.getMax()) +
               "] of '" + slider.getName() + "'";
-    const Gorix* owner = speedSliderOwner(slider, plugin);
-    if (owner && owner->velocitySliderCarriesKappa)
+    const std::optional<pluginview::DatasetView> owner = speedSliderOwner(slider, plugin);
+    if (owner && owner->speedSliderCarriesKappa())
         problem += ": on an NFIX file this slider holds kappa (its caption reads \"Kappa\"), the ratio of the stain's "
                    "volume value to the drop's volume, not a speed";
     return false;
 }
 
-bool fieldFits(const velmora::mvTUIEditFloatField& field, const std::string& valueText, const GorixPlugin* plugin,
-               std::string& problem)
+bool fieldFits(const velmora::mvTUIEditFloatField& field, const std::string& valueText,
+               const std::optional<pluginview::PluginView>& plugin, std::string& problem)
 {
     double value = 0.0;
     if (!parseWhole(valueText, value)) return true;
@@ -65,7 +63,7 @@ bool fieldFits(const velmora::mvTUIEditFloatField& field, const std::string& val
         problem = quoted + " is not a finite number, which '" + field.getName() + "' needs";
         return false;
     }
-    if (plugin && &field == plugin->originVelocityEdit) {
+    if (plugin && &field == plugin->originVelocityEdit()) {
         const double largest = largestOriginSpeed(plugin);
         if (value >= 0.0 && value < largest) return true;
         char shown[32];
@@ -74,7 +72,7 @@ bool fieldFits(const velmora::mvTUIEditFloatField& field, const std::string& val
                   "of 0 or more, below the " + shown + " m/s at which even the smallest drop breaks up)";
         return false;
     }
-    if (plugin && &field == plugin->angleEdit) {
+    if (plugin && &field == plugin->angleEdit()) {
         if (value >= 0.0 && value <= kLargestAngleDegrees) return true;
         problem = quoted + " is outside the range [0, 180] of 'angleEdit' (degrees between two flight directions)";
         return false;
@@ -84,21 +82,21 @@ bool fieldFits(const velmora::mvTUIEditFloatField& field, const std::string& val
 
 } // namespace
 
-double largestOriginSpeed(const GorixPlugin* plugin)
+double largestOriginSpeed(const std::optional<pluginview::PluginView>& plugin)
 {
     double largest = flight::breakUpSpeed(impact::kFixedSurfaceTension, impact::fixedDropDiameter());
     if (!plugin) return largest;
-    for (const Gorix* dataset : plugin->datasets) {
-        for (const Drop* drop : dataset->drops) {
-            const double speed = flight::breakUpSpeed(drop->surfaceTension, drop->diameter);
+    for (const pluginview::DatasetView& dataset : plugin->datasets()) {
+        for (const pluginview::DropView drop : dataset.drops()) {
+            const double speed = flight::breakUpSpeed(drop.surfaceTension(), drop.diameter());
             if (std::isfinite(speed) && speed > largest) largest = speed;
         }
     }
     return largest;
 }
 
-bool valueFitsControl(velmora::mvTUIElement& control, const std::string& valueText, const GorixPlugin* plugin,
-                      std::string& problem)
+bool valueFitsControl(velmora::mvTUIElement& control, const std::string& valueText,
+                      const std::optional<pluginview::PluginView>& plugin, std::string& problem)
 {
     if (auto* slider = dynamic_cast<velmora::mvTUIFloatSlider*>(&control))
         return sliderFits(*slider, valueText, plugin, problem);

@@ -4,11 +4,11 @@
 // between two flight directions.
 #pragma once
 
+#include "plugin/PluginView.h"
 #include "sdk/velmora/VelmoraInterface.h"
 
+#include <optional>
 #include <string>
-
-class GorixPlugin;
 
 namespace headless {
 
@@ -19,7 +19,7 @@ constexpr double kLargestAngleDegrees = 180.0; // the angle between two directio
 // fixed 1.15 mm drop NFI and DXF stains are given (about 22.05 m/s), so that
 // the field's start value and every speed "minError" tries stay allowed.
 // Without `plugin`, the fixed drop's.
-double largestOriginSpeed(const GorixPlugin* plugin);
+double largestOriginSpeed(const std::optional<pluginview::PluginView>& plugin);
 
 // Whether `valueText` may go to `control`. True for text that is no number
 // (the delivery refuses it with its own message) and for controls without
@@ -30,7 +30,7 @@ double largestOriginSpeed(const GorixPlugin* plugin);
 //  - an edit field: a value that is not finite; the global "originVelocity"
 //    below 0 or at or above largestOriginSpeed; "angleEdit" outside [0, 180].
 // The control's value is left as it was.
-bool valueFitsControl(velmora::mvTUIElement& control, const std::string& valueText, const GorixPlugin* plugin,
-                      std::string& problem);
+bool valueFitsControl(velmora::mvTUIElement& control, const std::string& valueText,
+                      const std::optional<pluginview::PluginView>& plugin, std::string& problem);
 
 } // namespace headless

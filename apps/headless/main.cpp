@@ -13,10 +13,6 @@
 #include "apps/headless/TextEncoding.h"
 #include "apps/headless/TruthReport.h"
 
-#include "dataset/Drop.h"
-#include "dataset/Gorix.h"
-#include "plugin/GorixPlugin.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +33,7 @@ int usageError(const std::string& message)
 
 // The truth of every live dataset, in load order. Reports every truth file
 // that cannot be used; `allRead` tells whether there was none.
-headless::DatasetTruths findTruths(const headless::Options& options, const GorixPlugin& gorix, bool& allRead)
+headless::DatasetTruths findTruths(const headless::Options& options, const pluginview::PluginView& gorix, bool& allRead)
 {
     std::vector<std::string> errors;
     headless::DatasetTruths truths = headless::assignTruths(headless::datasetFiles(gorix), options.truthFiles, errors);
@@ -51,7 +47,7 @@ headless::DatasetTruths findTruths(const headless::Options& options, const Gorix
 bool printFinalState(const headless::Options& options, const headless::HostSession& session,
                      headless::DatasetTruths& truths)
 {
-    const GorixPlugin* gorix = headless::inspectablePlugin(session.plugin());
+    const std::optional<pluginview::PluginView> gorix = session.view();
     if (options.printTab) {
         if (const velmora::mvTUIElement* tab = session.pluginTab()) headless::printTab(*tab, stdout);
     }
@@ -62,8 +58,8 @@ bool printFinalState(const headless::Options& options, const headless::HostSessi
         headless::printJson(*gorix, truths, stdout);
     else
         headless::printLabelLines(*gorix, truths, stdout);
-    for (const Gorix* dataset : gorix->datasets) {
-        const std::string stale = headless::staleEstimateLine(*dataset, *gorix);
+    for (const pluginview::DatasetView& dataset : gorix->datasets()) {
+        const std::string stale = headless::staleEstimateLine(dataset, *gorix);
         if (!stale.empty()) std::fprintf(stderr, "%s\n", stale.c_str());
     }
     return truthsRead;
@@ -76,23 +72,23 @@ std::vector<headless::SnapshotDataset> snapshotDatasets(const headless::HostSess
                                                         const headless::DatasetTruths& truths)
 {
     std::vector<headless::SnapshotDataset> captions;
-    const GorixPlugin* gorix = headless::inspectablePlugin(session.plugin());
+    const std::optional<pluginview::PluginView> gorix = session.view();
     if (!gorix) return captions;
     size_t k = 0;
-    for (const Gorix* dataset : gorix->datasets) {
+    for (const pluginview::DatasetView& dataset : gorix->datasets()) {
         headless::SnapshotDataset caption;
-        caption.file = headless::validUtf8(dataset->fileNameLabel->getName());
-        const bool estimated = headless::hasOriginEstimate(*dataset);
+        caption.file = headless::validUtf8(dataset.file());
+        const bool estimated = headless::hasOriginEstimate(dataset);
         if (estimated) {
             headless::SnapshotEstimate estimate;
-            estimate.text = dataset->originLabel->getLabel();
-            estimate.centre = osg::Vec3d(dataset->origin);
+            estimate.text = dataset.originLabel();
+            estimate.centre = osg::Vec3d(dataset.origin());
             estimate.colour = headless::colours::kEstimate;
             estimate.legend = "Red square: centre of the origin estimate.";
             caption.estimates.push_back(estimate);
         }
-        if (dataset->fit.result.fitted) {
-            headless::SnapshotEstimate fit = headless::fitSnapshotEstimate(dataset->fit.result);
+        if (dataset.fit().fitted) {
+            headless::SnapshotEstimate fit = headless::fitSnapshotEstimate(dataset.fit());
             fit.colour = headless::colours::kFit;
             fit.legend = "Blue square: centre of the fitted origin.";
             caption.estimates.push_back(fit);
@@ -102,7 +98,7 @@ std::vector<headless::SnapshotDataset> snapshotDatasets(const headless::HostSess
         if (truth && estimated) {
             char text[64];
             std::snprintf(text, sizeof text, "%.3f m from the true source",
-                          (osg::Vec3d(dataset->origin) - truth->source).length());
+                          (osg::Vec3d(dataset.origin()) - truth->source).length());
             caption.truth = text;
         }
         captions.push_back(caption);
@@ -116,15 +112,17 @@ headless::SnapshotContent snapshotContent(const headless::HostSession& session, 
 {
     headless::SnapshotContent content;
     content.objects = velmora::sylk->getObjectsRoot();
-    if (const GorixPlugin* gorix = headless::inspectablePlugin(session.plugin())) {
-        for (const Gorix* dataset : gorix->datasets)
-            for (const Drop* drop : dataset->drops) content.stains.push_back(drop->position);
+    const std::optional<pluginview::PluginView> gorix = session.view();
+    if (gorix) {
+        for (const pluginview::DatasetView& dataset : gorix->datasets())
+            for (const pluginview::DropView drop : dataset.drops()) content.stains.push_back(drop.position());
     }
     for (const std::optional<headless::Truth>& truth : truths)
         if (truth) content.trueSources.push_back(truth->source);
-    if (const GorixPlugin* gorix = headless::inspectablePlugin(session.plugin())) {
-        for (const Gorix* dataset : gorix->datasets) {
-            const originfit::OriginFitResult& fit = dataset->fit.result;
+    if (gorix) {
+        const std::vector<pluginview::DatasetView> datasets = gorix->datasets();
+        for (const pluginview::DatasetView& dataset : datasets) {
+            const originfit::OriginFitResult& fit = dataset.fit();
             if (!fit.fitted) continue;
             headless::SnapshotRegion region;
             region.centre = fit.position;
@@ -134,7 +132,7 @@ headless::SnapshotContent snapshotContent(const headless::HostSession& session, 
             }
             content.regions.push_back(region);
         }
-        headless::addOriginsToSnapshot(gorix->datasets, content);
+        headless::addOriginsToSnapshot(datasets, content);
     }
     content.datasets = snapshotDatasets(session, truths);
     return content;
@@ -147,12 +145,12 @@ void sayWhatWasWritten(const headless::Action& action, const headless::HostSessi
 {
     const bool writesResults = action.kind == headless::Action::Kind::Press && !action.onPanel() &&
                                action.name == "wrteResults";
-    const GorixPlugin* gorix = headless::inspectablePlugin(session.plugin());
-    if (!writesResults || !gorix || gorix->resultsFile.empty()) return;
+    const std::optional<pluginview::PluginView> gorix = session.view();
+    if (!writesResults || !gorix || gorix->resultsFile().empty()) return;
     std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(gorix->resultsFile, error);
+    const std::filesystem::path path = std::filesystem::absolute(gorix->resultsFile(), error);
     std::fprintf(stderr, "velmora-headless: wrote results file %s\n",
-                 error ? gorix->resultsFile.c_str() : path.string().c_str());
+                 error ? gorix->resultsFile().c_str() : path.string().c_str());
 }
 
 void sayWritten(const char* what, const std::string& path)
@@ -180,7 +178,7 @@ bool writeReport(const std::vector<std::string>& arguments, const headless::Opti
 {
     headless::ReportSources sources;
     sources.arguments = arguments;
-    sources.plugin = headless::inspectablePlugin(session.plugin());
+    sources.plugin = session.view();
     sources.tab = session.pluginTab();
     sources.truths = &truths;
     sources.inputFiles = reportInputs(options, truths);
@@ -188,8 +186,8 @@ bool writeReport(const std::vector<std::string>& arguments, const headless::Opti
     sources.fitNoiseGiven = options.fit.noiseGiven;
     sources.fitFloorGiven = options.fit.floorGiven;
     if (sources.plugin)
-        for (const Gorix* dataset : sources.plugin->datasets)
-            sources.speedsReplacedBy.push_back(session.speedsReplacedBy(dataset->fileNameLabel->getName()));
+        for (const pluginview::DatasetView& dataset : sources.plugin->datasets())
+            sources.speedsReplacedBy.push_back(session.speedsReplacedBy(dataset.file()));
     const headless::SnapshotContent content = snapshotContent(session, truths);
     sources.snapshot = &content;
     const headless::TerminalStep progress(isatty(STDERR_FILENO) == 1, "report " + options.reportPath);
@@ -203,15 +201,10 @@ void separateOrigins(const headless::Options& options, headless::HostSession& se
 {
     const bool shown = options.printJson || options.printTab || !options.scenePath.empty() ||
                        !options.snapshotPath.empty() || !options.reportPath.empty();
-    GorixPlugin* gorix = headless::inspectablePlugin(session.plugin());
-    if (!shown || !gorix) return;
+    if (!shown) return;
     originfit::MixtureOptions mixture;
     mixture.origins = options.origins;
-    for (Gorix* dataset : gorix->datasets) {
-        const headless::TerminalStep progress(isatty(STDERR_FILENO) == 1,
-                                              "origins " + dataset->fileNameLabel->getName());
-        headless::separateOrigins(*dataset, mixture, gorix->workerPool.get());
-    }
+    session.separateOrigins(mixture, isatty(STDERR_FILENO) == 1);
 }
 
 } // namespace
@@ -240,10 +233,8 @@ int main(int argc, char** argv)
         return kExitNoPlugin;
     }
 
-    if (GorixPlugin* gorix = headless::inspectablePlugin(session.plugin())) {
-        headless::watchSearches(*gorix, isatty(STDERR_FILENO) == 1);
-        headless::applyFitSettings(*gorix, options.fit);
-    }
+    session.watchProgress(isatty(STDERR_FILENO) == 1);
+    session.applyFitSettings(options.fit);
 
     for (const headless::Action& action : options.actions) {
         if (session.perform(action, error)) {
@@ -262,7 +253,7 @@ int main(int argc, char** argv)
         std::vector<std::optional<osg::Vec3d>> trueSources;
         for (const std::optional<headless::Truth>& truth : truths)
             trueSources.push_back(truth ? std::optional<osg::Vec3d>(truth->source) : std::nullopt);
-        if (headless::writeScene(options.scenePath, headless::inspectablePlugin(session.plugin()), trueSources, error)) {
+        if (headless::writeScene(options.scenePath, session.view(), trueSources, error)) {
             sayWritten("scene", options.scenePath);
         } else {
             std::fprintf(stderr, "velmora-headless: cannot write the scene to %s (%s)\n", options.scenePath.c_str(),

@@ -4,14 +4,13 @@
 #include "apps/headless/export/ObjScene.h"
 #include "apps/headless/export/SceneRecords.h"
 #include "sdk/velmora/VelmoraInterface.h"
-#include "plugin/GorixPlugin.h"
 
 #include <osgDB/FileNameUtils>
 #include <osgDB/WriteFile>
 
 namespace headless {
 
-bool writeScene(const std::string& path, const GorixPlugin* plugin,
+bool writeScene(const std::string& path, const std::optional<pluginview::PluginView>& plugin,
                 const std::vector<std::optional<osg::Vec3d>>& trueSources, std::string& error)
 {
     const std::string ending = osgDB::getLowerCaseFileExtension(path);

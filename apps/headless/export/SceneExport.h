@@ -2,13 +2,13 @@
 // opens.
 #pragma once
 
+#include "plugin/PluginView.h"
+
 #include <osg/Vec3d>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-class GorixPlugin;
 
 namespace headless {
 
@@ -22,7 +22,7 @@ namespace headless {
 // be written.
 // `trueSources`: per live dataset in load order, its true source or none
 // (glTF and OBJ mark it with a cross of its own).
-bool writeScene(const std::string& path, const GorixPlugin* plugin,
+bool writeScene(const std::string& path, const std::optional<pluginview::PluginView>& plugin,
                 const std::vector<std::optional<osg::Vec3d>>& trueSources, std::string& error);
 
 } // namespace headless

@@ -3,51 +3,36 @@
 #include "apps/headless/FitReport.h"
 #include "apps/headless/PictureColours.h"
 
-#include "dataset/Drop.h"
-#include "dataset/Gorix.h"
-#include "dataset/OriginFitView.h"
-#include "drop/Flight.h"
 #include "apps/headless/StateReport.h"
 #include "apps/headless/TextEncoding.h"
+#include "drop/Flight.h"
 #include "origin/estimate/StraightLineEstimate.h"
-#include "plugin/GorixPlugin.h"
 
 #include <algorithm>
-#include <osg/Material>
-#include <osg/MatrixTransform>
-#include <osg/ShapeDrawable>
 
 namespace headless {
 namespace {
 
-TrajectoryRecord trajectoryOf(const Drop& drop)
+TrajectoryRecord trajectoryOf(const pluginview::DropView& drop)
 {
     TrajectoryRecord record;
-    if (drop.points) record.points.assign(drop.points->begin(), drop.points->end());
+    const osg::Vec3Array* points = drop.points();
+    const osg::Vec4Array* pointColors = drop.pointColors();
+    if (points) record.points.assign(points->begin(), points->end());
     const osg::Vec4f fallback(1.0f, 1.0f, 1.0f, 1.0f);
     for (size_t k = 0; k < record.points.size(); ++k) {
-        const bool coloured = drop.pointColors && k < drop.pointColors->size();
-        record.colours.push_back(coloured ? (*drop.pointColors)[k] : fallback);
+        const bool coloured = pointColors && k < pointColors->size();
+        record.colours.push_back(coloured ? (*pointColors)[k] : fallback);
     }
     return record;
-}
-
-// The marker's colour: the diffuse colour and alpha of its material, or
-// translucent red when it has none.
-osg::Vec4f markerColour(const Gorix& dataset)
-{
-    const osg::StateSet* state = dataset.originGeode ? dataset.originGeode->getStateSet() : nullptr;
-    const auto* material =
-        state ? dynamic_cast<const osg::Material*>(state->getAttribute(osg::StateAttribute::MATERIAL)) : nullptr;
-    return material ? material->getDiffuse(osg::Material::FRONT) : osg::Vec4f(1.0f, 0.0f, 0.0f, 0.3f);
 }
 
 // The origins of a dataset whose stains separated into more than one: their
 // regions, each stain's origin, and its trajectory in the origin's colour
 // (red where at or above the break-up speed stays red).
-void addOrigins(const Gorix& dataset, DatasetRecord& record)
+void addOrigins(const pluginview::DatasetView& dataset, DatasetRecord& record)
 {
-    const originfit::OriginMixtureResult& mixture = dataset.origins;
+    const originfit::OriginMixtureResult& mixture = dataset.origins();
     if (!mixture.fitted || mixture.origins.size() < 2) return;
     for (size_t k = 0; k < mixture.origins.size(); ++k) {
         const originfit::OriginFitResult& fit = mixture.origins[k].fit;
@@ -74,25 +59,26 @@ void addOrigins(const Gorix& dataset, DatasetRecord& record)
 
 } // namespace
 
-std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin, const std::vector<std::optional<osg::Vec3d>>& trueSources)
+std::vector<DatasetRecord> sceneRecords(const pluginview::PluginView& plugin,
+                                        const std::vector<std::optional<osg::Vec3d>>& trueSources)
 {
     std::vector<DatasetRecord> records;
-    for (const Gorix* dataset : plugin.datasets) {
+    for (const pluginview::DatasetView& dataset : plugin.datasets()) {
         const size_t index = records.size();
         DatasetRecord record;
-        record.name = validUtf8(dataset->fileNameLabel->getName());
-        for (const Drop* drop : dataset->drops) {
-            record.trajectories.push_back(trajectoryOf(*drop));
-            record.stains.push_back(drop->position);
+        record.name = validUtf8(dataset.file());
+        for (const pluginview::DropView drop : dataset.drops()) {
+            record.trajectories.push_back(trajectoryOf(drop));
+            record.stains.push_back(drop.position());
         }
-        if (dataset->originTransform && dataset->originSphere) {
+        if (dataset.hasOriginMarker()) {
             record.hasMarker = true;
-            record.marker.centre = dataset->originTransform->getMatrix().getTrans();
-            const double radius = dataset->originSphere->getRadius();
+            record.marker.centre = dataset.originMarkerCentre();
+            const double radius = dataset.originMarkerRadius();
             for (double& semiAxis : record.marker.semiAxes) semiAxis = radius;
-            record.marker.colour = markerColour(*dataset);
+            record.marker.colour = dataset.originMarkerColour();
         }
-        const originfit::OriginFitResult& fit = dataset->fit.result;
+        const originfit::OriginFitResult& fit = dataset.fit();
         if (fit.fitted) {
             record.hasRegion = true;
             record.region.centre = fit.position;
@@ -100,15 +86,15 @@ std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin, const std::ve
                 record.region.axes[k] = fit.axes[k];
                 record.region.semiAxes[k] = fit.semiAxes[k];
             }
-            record.region.colour = kFitEllipsoidColor;
-            std::vector<originfit::SpeedProfilePoint> profile = speedProfileOf(*dataset);
+            record.region.colour = colours::kFitRegion;
+            std::vector<originfit::SpeedProfilePoint> profile = speedProfileOf(dataset);
             std::sort(profile.begin(), profile.end(),
                       [](const auto& a, const auto& b) { return a.launchSpeed < b.launchSpeed; });
             for (const originfit::SpeedProfilePoint& point : profile)
                 if (point.fitted) record.speedProfile.push_back(point.position);
         }
-        addOrigins(*dataset, record);
-        const StraightLineEstimate straightLine = straightLineEstimateOf(*dataset);
+        addOrigins(dataset, record);
+        const StraightLineEstimate straightLine = straightLineEstimateOf(dataset);
         record.hasStraightLine = straightLine.found;
         record.straightLine = straightLine.position;
         if (index < trueSources.size() && trueSources[index]) {

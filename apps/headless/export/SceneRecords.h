@@ -3,6 +3,8 @@
 // marker, in the scene's metres with z up.
 #pragma once
 
+#include "plugin/PluginView.h"
+
 #include <osg/Vec3d>
 #include <osg/Vec3f>
 #include <osg/Vec4f>
@@ -10,8 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class GorixPlugin;
 
 namespace headless {
 
@@ -60,7 +60,8 @@ struct DatasetRecord {
 // dataset has a fit the fit's 90 % ellipsoid and its speed profile, its straight-line estimate
 // when there is one, and its true source when `trueSources` (one entry per
 // dataset, in load order; may be shorter) gives one.
-std::vector<DatasetRecord> sceneRecords(const GorixPlugin& plugin, const std::vector<std::optional<osg::Vec3d>>& trueSources);
+std::vector<DatasetRecord> sceneRecords(const pluginview::PluginView& plugin,
+                                        const std::vector<std::optional<osg::Vec3d>>& trueSources);
 
 // A point of the scene (metres, z up) in glTF's frame (metres, y up, x
 // kept): (x, y, z) becomes (x, z, -y).

@@ -1,9 +1,5 @@
 #include "apps/headless/report/CaseReport.h"
 
-#include "dataset/Drop.h"
-#include "dataset/Gorix.h"
-#include "dataset/PanelLayout.h"
-#include "plugin/GorixPlugin.h"
 #include "apps/headless/report/Base64.h"
 #include "apps/headless/report/BuildCommit.h"
 #include "apps/headless/PictureColours.h"
@@ -159,7 +155,7 @@ void readingOf(const std::string& file, nlohmann::json& messages, int& skipped)
 }
 
 // How the file's drops got their start speeds, in words.
-std::string speedTreatment(const Gorix& dataset, const std::string& replacedBy)
+std::string speedTreatment(const pluginview::DatasetView& dataset, const std::string& replacedBy)
 {
     if (replacedBy == "minError") return "one common speed at the source, chosen by minError, in place of the file's";
     if (replacedBy == "originVelocity") return "one common speed at the source, set in the global originVelocity field";
@@ -168,12 +164,13 @@ std::string speedTreatment(const Gorix& dataset, const std::string& replacedBy)
     // measurement at all, only the fixed drop they are given.
     size_t solved = 0;
     size_t given = 0;
-    for (const Drop* drop : dataset.drops) {
-        if (drop->measured && drop->hasStainSize()) ++solved;
-        if (drop->measured && !drop->hasStainSize()) ++given;
+    const pluginview::DropRange drops = dataset.drops();
+    for (const pluginview::DropView drop : drops) {
+        if (drop.measured() && drop.hasStainSize()) ++solved;
+        if (drop.measured() && !drop.hasStainSize()) ++given;
     }
-    if (!dataset.drops.empty() && solved == dataset.drops.size()) return "solved from each stain's width and volume";
-    if (!dataset.drops.empty() && given == dataset.drops.size()) return "as the file gives them (no stain sizes)";
+    if (!drops.empty() && solved == drops.size()) return "solved from each stain's width and volume";
+    if (!drops.empty() && given == drops.size()) return "as the file gives them (no stain sizes)";
     return "not measured: the speed slider's, for lines without measurements";
 }
 
@@ -186,8 +183,8 @@ std::string fileColour(size_t k)
 
 nlohmann::json assumptionsJson(const ReportSources& sources)
 {
-    const originfit::FitNoise noise = sources.plugin ? sources.plugin->fitNoise : originfit::FitNoise();
-    const bool air = sources.plugin && sources.plugin->airResistanceButton->getState();
+    const originfit::FitNoise noise = sources.plugin ? sources.plugin->fitNoise() : originfit::FitNoise();
+    const bool air = sources.plugin && sources.plugin->airResistanceOn();
     return {{"angleNoiseDegrees", noise.angle * 180.0 / 3.141592653589793},
             {"widthNoisePercent", noise.width * 100.0},
             {"noiseGiven", sources.fitNoiseGiven},
@@ -242,10 +239,10 @@ std::map<int, nlohmann::json> controlsByRow(const velmora::mvTUIElement& tab)
     return rows;
 }
 
-nlohmann::json panelControls(const std::map<int, nlohmann::json>& rows, int panelIndex)
+nlohmann::json panelControls(const std::map<int, nlohmann::json>& rows, const pluginview::DatasetView& dataset)
 {
     nlohmann::json controls = nlohmann::json::array();
-    for (int row = panel::firstRow(panelIndex); row <= panel::lastRow(panelIndex); ++row) {
+    for (int row = dataset.firstPanelRow(); row <= dataset.lastPanelRow(); ++row) {
         const auto found = rows.find(row);
         if (found == rows.end()) continue;
         for (const nlohmann::json& control : found->second) controls.push_back(control);
@@ -258,11 +255,11 @@ double onGeometryStep(float metres) { return std::round(static_cast<double>(metr
 int colourByte(float channel) { return static_cast<int>(std::lround(std::fmin(1.0f, std::fmax(0.0f, channel)) * 255.0f)); }
 
 // The points of a drop's trajectory up to the first that is not finite.
-size_t finitePoints(const Drop& drop)
+size_t finitePoints(const pluginview::DropView& drop)
 {
-    if (!drop.points) return 0;
+    if (!drop.points()) return 0;
     size_t count = 0;
-    for (const osg::Vec3f& p : *drop.points) {
+    for (const osg::Vec3f& p : *drop.points()) {
         if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z())) break;
         ++count;
     }
@@ -272,26 +269,28 @@ size_t finitePoints(const Drop& drop)
 // The stride of the drawn points: 1 while every dataset's trajectories
 // together have at most kDrawnPoints points, else the smallest that brings
 // them under it.
-size_t drawnPointStride(const GorixPlugin& plugin)
+size_t drawnPointStride(const pluginview::PluginView& plugin)
 {
     size_t total = 0;
-    for (const Gorix* dataset : plugin.datasets)
-        for (const Drop* drop : dataset->drops) total += finitePoints(*drop);
+    for (const pluginview::DatasetView& dataset : plugin.datasets())
+        for (const pluginview::DropView drop : dataset.drops()) total += finitePoints(drop);
     return std::max<size_t>(1, (total + kDrawnPoints - 1) / kDrawnPoints);
 }
 
 // The drawn trajectory of a drop: its points (m, flattened x y z) and their
 // colours (0 to 255, flattened r g b), every `stride`-th point from the
 // stain on and the last.
-nlohmann::json trajectoryGeometry(const Drop& drop, size_t stride)
+nlohmann::json trajectoryGeometry(const pluginview::DropView& drop, size_t stride)
 {
     nlohmann::json points = nlohmann::json::array();
     nlohmann::json colours = nlohmann::json::array();
+    const osg::Vec3Array* trajectory = drop.points();
+    const osg::Vec4Array* pointColors = drop.pointColors();
     const auto draw = [&](size_t k) {
-        const osg::Vec3f& p = (*drop.points)[k];
+        const osg::Vec3f& p = (*trajectory)[k];
         for (int axis = 0; axis < 3; ++axis) points.push_back(onGeometryStep(p[axis]));
-        const bool coloured = drop.pointColors && k < drop.pointColors->size();
-        const osg::Vec4f colour = coloured ? (*drop.pointColors)[k] : osg::Vec4f(1.0f, 1.0f, 1.0f, 1.0f);
+        const bool coloured = pointColors && k < pointColors->size();
+        const osg::Vec4f colour = coloured ? (*pointColors)[k] : osg::Vec4f(1.0f, 1.0f, 1.0f, 1.0f);
         for (int c = 0; c < 3; ++c) colours.push_back(colourByte(colour[c]));
     };
     const size_t count = finitePoints(drop);
@@ -300,18 +299,19 @@ nlohmann::json trajectoryGeometry(const Drop& drop, size_t stride)
     return {{"points", points}, {"colors", colours}};
 }
 
-nlohmann::json datasetReport(const Gorix& dataset, const std::map<int, nlohmann::json>& rows, size_t stride,
-                             const GorixPlugin& plugin, const std::string& replacedBy, size_t k)
+nlohmann::json datasetReport(const pluginview::DatasetView& dataset, const std::map<int, nlohmann::json>& rows,
+                             size_t stride, const pluginview::PluginView& plugin, const std::string& replacedBy,
+                             size_t k)
 {
     nlohmann::json trajectories = nlohmann::json::array();
-    for (const Drop* drop : dataset.drops) trajectories.push_back(trajectoryGeometry(*drop, stride));
+    for (const pluginview::DropView drop : dataset.drops()) trajectories.push_back(trajectoryGeometry(drop, stride));
     nlohmann::json reading;
     int skipped = 0;
-    readingOf(dataset.fileNameLabel->getName(), reading, skipped);
+    readingOf(dataset.file(), reading, skipped);
     char length[32];
-    std::snprintf(length, sizeof length, "%g m", dataset.lengthSlider->getValue());
-    return {{"file", dataset.fileNameLabel->getName()},
-            {"controls", panelControls(rows, dataset.panelIndex)},
+    std::snprintf(length, sizeof length, "%g m", dataset.lengthSliderValue());
+    return {{"file", dataset.file()},
+            {"controls", panelControls(rows, dataset)},
             {"reading", reading},
             {"skippedLines", skipped},
             {"speedTreatment", speedTreatment(dataset, replacedBy)},
@@ -326,8 +326,10 @@ nlohmann::json datasetReport(const Gorix& dataset, const std::map<int, nlohmann:
 std::string caseIdOf(const ReportSources& sources)
 {
     if (!sources.caseId.empty()) return sources.caseId;
-    if (sources.plugin && !sources.plugin->datasets.empty())
-        return std::filesystem::path(sources.plugin->datasets.front()->fileNameLabel->getName()).filename().string();
+    if (sources.plugin) {
+        const std::vector<pluginview::DatasetView> datasets = sources.plugin->datasets();
+        if (!datasets.empty()) return std::filesystem::path(datasets.front().file()).filename().string();
+    }
     return "no stain file";
 }
 
@@ -413,9 +415,9 @@ nlohmann::json reportDocument(const ReportSources& sources, const std::string& c
         state = stateJson(*sources.plugin, *sources.truths);
         const size_t stride = drawnPointStride(*sources.plugin);
         size_t k = 0;
-        for (const Gorix* dataset : sources.plugin->datasets) {
+        for (const pluginview::DatasetView& dataset : sources.plugin->datasets()) {
             const std::string replacedBy = k < sources.speedsReplacedBy.size() ? sources.speedsReplacedBy[k] : "";
-            datasets.push_back(datasetReport(*dataset, rows, stride, *sources.plugin, replacedBy, k));
+            datasets.push_back(datasetReport(dataset, rows, stride, *sources.plugin, replacedBy, k));
             ++k;
         }
     }

@@ -6,19 +6,19 @@
 
 #include "apps/headless/snapshot/Snapshot.h"
 #include "apps/headless/TruthReport.h"
+#include "plugin/PluginView.h"
 #include "sdk/velmora/VelmoraInterface.h"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
-
-class GorixPlugin;
 
 namespace headless {
 
 struct ReportSources {
-    const GorixPlugin* plugin = nullptr;            // the plug-in's state; null for a foreign plug-in
+    std::optional<pluginview::PluginView> plugin;   // the plug-in's state; none for a foreign plug-in
     const velmora::mvTUIElement* tab = nullptr;     // the plug-in's tab, or null
     const DatasetTruths* truths = nullptr;          // one entry per live dataset, in load order
     std::vector<std::string> arguments;             // the command line after the program's name

@@ -1,11 +1,7 @@
 #include "apps/headless/report/ReportWarnings.h"
 
 #include "apps/headless/OriginsReport.h"
-
-#include "dataset/Drop.h"
-#include "dataset/Gorix.h"
 #include "apps/headless/StateReport.h"
-#include "plugin/GorixPlugin.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,13 +22,13 @@ std::string decimals(double value, int digits)
 
 std::string stains(size_t count) { return std::to_string(count) + (count == 1 ? " stain" : " stains"); }
 
-std::string unmeasuredSpeedText(const Gorix& dataset, size_t withoutSize, size_t withoutAngles)
+std::string unmeasuredSpeedText(const pluginview::DatasetView& dataset, size_t withoutSize, size_t withoutAngles)
 {
-    const originfit::OriginFitResult& fit = dataset.fit.result;
+    const originfit::OriginFitResult& fit = dataset.fit();
     if (withoutAngles > 0) {
         std::string text = "The speeds of " + stains(withoutAngles) +
                            " were not measured: they are lines without a stain size, flown back from the speed "
-                           "slider's " + decimals(dataset.velocitySlider->getValue(), 2) + " m/s. ";
+                           "slider's " + decimals(dataset.speedSliderValue(), 2) + " m/s. ";
         if (fit.launch.fitted) {
             text += "The fit estimated one launch speed common to them, " + decimals(fit.launch.speed, 1) +
                     " m/s (90 %: " + decimals(fit.launch.low, 1) + " to " + decimals(fit.launch.high, 1) +
@@ -42,14 +38,15 @@ std::string unmeasuredSpeedText(const Gorix& dataset, size_t withoutSize, size_t
                       "and slow drops from far off trade height for speed. The speed profile below gives the origin "
                       "for any assumed speed.";
     }
-    return std::to_string(withoutSize) + " of " + std::to_string(dataset.drops.size()) +
+    return std::to_string(withoutSize) + " of " + std::to_string(dataset.drops().size()) +
            " stains carry no stain size: their speeds are those the file gives, not solved from a measured width. "
            "The fit lets each move by 30 % and flies each as the fixed 1.15 mm drop.";
 }
 
-std::string replacedSpeedText(const Gorix& dataset, const std::string& by)
+std::string replacedSpeedText(const pluginview::DatasetView& dataset, const std::string& by)
 {
-    const std::string speed = dataset.drops.empty() ? "" : decimals(dataset.drops.front()->velocity.length(), 2) + " m/s ";
+    const pluginview::DropRange drops = dataset.drops();
+    const std::string speed = drops.empty() ? "" : decimals(drops[0].velocity().length(), 2) + " m/s ";
     const std::string fit = "The fit still starts from each stain's own speed (solved from its size, or the file's, "
                             "or for lines the one it fits); load the file again to give the estimate the measured "
                             "speeds back.";
@@ -65,23 +62,24 @@ std::string replacedSpeedText(const Gorix& dataset, const std::string& by)
 
 // How many stains the fitted point lies behind: on the far side of the
 // stain's surface from the way its back-flight starts.
-size_t stainsBehind(const Gorix& dataset, const osg::Vec3d& point)
+size_t stainsBehind(const pluginview::DatasetView& dataset, const osg::Vec3d& point)
 {
     size_t behind = 0;
-    for (const Drop* drop : dataset.drops) {
-        if (drop->velocity.length2() == 0.0f) continue;
-        if ((point - osg::Vec3d(drop->position)) * osg::Vec3d(drop->velocity) < 0.0) ++behind;
+    for (const pluginview::DropView drop : dataset.drops()) {
+        if (drop.velocity().length2() == 0.0f) continue;
+        if ((point - osg::Vec3d(drop.position())) * osg::Vec3d(drop.velocity()) < 0.0) ++behind;
     }
     return behind;
 }
 
 } // namespace
 
-nlohmann::json trustWarnings(const Gorix& dataset, const GorixPlugin& plugin, const std::string& speedsReplacedBy)
+nlohmann::json trustWarnings(const pluginview::DatasetView& dataset, const pluginview::PluginView& plugin,
+                             const std::string& speedsReplacedBy)
 {
     nlohmann::json warnings = nlohmann::json::array();
     if (!isEstimateCurrent(dataset)) {
-        const std::string why = plugin.originTypeButton->getState()
+        const std::string why = plugin.originTypeOn()
                                     ? "under the current settings no pair of trajectories met"
                                     : "\"Origin Computation Type\" is off, so it was not estimated again";
         warnings.push_back(warning("Origin estimate from earlier settings.",
@@ -92,18 +90,18 @@ nlohmann::json trustWarnings(const Gorix& dataset, const GorixPlugin& plugin, co
 
     size_t withoutSize = 0;
     size_t withoutAngles = 0;
-    for (const Drop* drop : dataset.drops) {
-        if (drop->measured && !drop->hasStainSize()) ++withoutSize; // NFI: the file's speed
-        if (!drop->measured) ++withoutAngles; // DXF: the fixed drop and the slider's speed
+    for (const pluginview::DropView drop : dataset.drops()) {
+        if (drop.measured() && !drop.hasStainSize()) ++withoutSize; // NFI: the file's speed
+        if (!drop.measured()) ++withoutAngles; // DXF: the fixed drop and the slider's speed
     }
     if (withoutSize + withoutAngles > 0 && speedsReplacedBy.empty())
         warnings.push_back(warning("Speeds not measured.", unmeasuredSpeedText(dataset, withoutSize, withoutAngles)));
     if (!speedsReplacedBy.empty())
         warnings.push_back(warning("Measured speeds replaced.", replacedSpeedText(dataset, speedsReplacedBy)));
 
-    const originfit::OriginFitResult& fit = dataset.fit.result;
+    const originfit::OriginFitResult& fit = dataset.fit();
     const int used = fit.fitted ? fit.dropsUsed : fit.usableDrops;
-    if (used < kFewFitDrops && !dataset.drops.empty()) {
+    if (used < kFewFitDrops && !dataset.drops().empty()) {
         warnings.push_back(warning("Few usable stains.", "The fit " + std::string(fit.fitted ? "used" : "had") + " only " +
                                                              stains(static_cast<size_t>(used)) + " (fewer than " +
                                                              std::to_string(kFewFitDrops) +
@@ -127,10 +125,11 @@ nlohmann::json trustWarnings(const Gorix& dataset, const GorixPlugin& plugin, co
                                        "are listed below."));
     }
     const size_t behind = stainsBehind(dataset, fit.position);
-    if (!dataset.drops.empty() && static_cast<double>(behind) > kMostBehind * static_cast<double>(dataset.drops.size())) {
+    const size_t stainCount = dataset.drops().size();
+    if (stainCount > 0 && static_cast<double>(behind) > kMostBehind * static_cast<double>(stainCount)) {
         warnings.push_back(warning("Fit behind the surface.",
                                    "The fitted origin lies behind the surface of " + std::to_string(behind) + " of the " +
-                                       stains(dataset.drops.size()) +
+                                       stains(stainCount) +
                                        ": on the side their flights did not come from. Their directions may have been "
                                        "read the wrong way round, or the surfaces misplaced."));
     }

@@ -2,12 +2,11 @@
 // stands: one box per reason, in words an examiner can repeat.
 #pragma once
 
+#include "plugin/PluginView.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
-
-class Gorix;
-class GorixPlugin;
 
 namespace headless {
 
@@ -23,6 +22,7 @@ constexpr double kMostBehind = 0.5;          // share of stains the fit lies beh
 // down-weighted; a fit behind the surface the stains lie on; several blows
 // that do not separate cleanly (originsWarning). An empty array
 // when none applies.
-nlohmann::json trustWarnings(const Gorix& dataset, const GorixPlugin& plugin, const std::string& speedsReplacedBy);
+nlohmann::json trustWarnings(const pluginview::DatasetView& dataset, const pluginview::PluginView& plugin,
+                             const std::string& speedsReplacedBy);
 
 } // namespace headless
