@@ -31,9 +31,8 @@ if(NOT SOURCE_DIR)
 endif()
 
 # "file -> included header" of the lines still waiting for their move to
-# their layer: the pictures' colours of the fit are the plug-in's own
-# constants, which sit beside the fit's scene nodes.
-set(kKnownExceptions "apps/headless/PictureColours.h -> dataset/OriginFitView.h")
+# their layer; none are left.
+set(kKnownExceptions)
 if(DEFINED EXCEPTIONS)
   set(kKnownExceptions ${EXCEPTIONS})
 endif()

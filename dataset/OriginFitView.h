@@ -7,6 +7,7 @@
 #include "origin/fit/OriginFit.h"
 #include "origin/fit/OriginFitText.h"
 #include "plugin/ControlSet.h"
+#include "plugin/FitColours.h"
 
 #include <osg/Group>
 #include <osg/MatrixTransform>
@@ -15,10 +16,6 @@
 
 #include <string>
 
-// Colours of the fit's marker: a blue of its own beside the red sphere of the
-// pair-intersection estimate.
-const osg::Vec4f kFitEllipsoidColor(0.15f, 0.55f, 1.0f, 0.35f);
-const osg::Vec4f kFitCentreColor(0.1f, 0.35f, 0.9f, 1.0f);
 constexpr float kFitCentreRadius = 0.008f; // m, the centre mark's size whatever the ellipsoid's
 
 struct OriginFitView {

@@ -8,12 +8,14 @@
 // valid while the plug-in holds what it points at; an unload ends it.
 //
 // Nothing here changes the plug-in: loading files, firing control events and
-// setting its options go through the host session.
+// setting its options go through the host session. The colours the plug-in
+// draws its fit in come with the view (plugin/FitColours.h).
 #pragma once
 
 #include "origin/fit/FitNoise.h"
 #include "origin/fit/OriginFit.h"
 #include "origin/fit/OriginMixture.h"
+#include "plugin/FitColours.h"
 #include "sdk/velmora/VelmoraInterface.h"
 
 #include <osg/Array>

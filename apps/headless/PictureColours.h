@@ -5,7 +5,7 @@
 // RGBA in 0 to 1; alpha below 1 for the translucent regions.
 #pragma once
 
-#include "dataset/OriginFitView.h"
+#include "plugin/PluginView.h"
 
 #include <osg/Vec4f>
 
@@ -15,7 +15,7 @@
 namespace headless::colours {
 
 // The plug-in's own: the red sphere of the origin estimate, the blue region
-// of the fit (dataset/OriginFitView.h).
+// of the fit (plugin/FitColours.h).
 const osg::Vec4f kEstimate(1.00f, 0.00f, 0.00f, 1.0f);       // red: the origin estimate's centre
 const osg::Vec4f kEstimateSphere(1.00f, 0.00f, 0.00f, 0.3f); // its sphere, radius the deviation
 const osg::Vec4f kFit(kFitEllipsoidColor.r(), kFitEllipsoidColor.g(), kFitEllipsoidColor.b(), 1.0f); // blue centre, outline
