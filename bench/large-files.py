@@ -4,7 +4,7 @@ estimated and fitted, "minError" on it, its case report, measured with one
 build, written into bench/results/large-files.json (bench/figures.py readme
 makes the tables of bench/README.md from it).
 
-usage: bench/large-files.py BUILD [--quick] [--compare=OLD_BUILD] [--results=FILE]
+usage: bench/large-files.py BUILD [--quick] [--compare=OLD_BUILD] [--results=FILE] [--only=report]
 
 Each pattern is the simulator's two-wall pattern (source (0.9, 0.8, 1.1),
 seed 1, angles with 2 degrees and widths with 5 % measuring noise), written
@@ -20,7 +20,9 @@ pairs keep their label and how far their origin lies from the source.
 taking turns on each row, and records both (a change's before and after),
 but for the 60,000-stain load, which BUILD alone runs. --quick runs the
 small sizes only (for trying the script; its results go to standard output,
-not into the results file).
+not into the results file). --only=report measures the case report's row
+alone (with --compare, both builds in turn) and puts it and the page's size
+into the existing results file, every other row kept as it was measured.
 """
 import hashlib
 import json
@@ -146,7 +148,9 @@ def commit_of(build):
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     options = dict(a[2:].split("=", 1) if "=" in a else (a[2:], "") for a in sys.argv[1:] if a.startswith("--"))
-    if len(args) != 1 or not set(options) <= {"quick", "compare", "results"}:
+    if len(args) != 1 or not set(options) <= {"quick", "compare", "results", "only"}:
+        sys.exit(__doc__)
+    if "only" in options and options["only"] != "report":
         sys.exit(__doc__)
     build = os.path.abspath(args[0])
     quick = "quick" in options
@@ -182,6 +186,19 @@ def main():
 
     rows = []
     labels = []
+    if "only" in options:
+        path = options.get("results") or RESULTS
+        with open(path) as f:
+            results = json.load(f)
+        wall = simulate(build, largest, os.path.join(scratch, f"wall{largest}.nfi"))
+        report_path = os.path.join(scratch, "report.html")
+        measure({"key": f"report-{largest}-8", "work": f"`--report` of the {largest:,} stains", "stains": largest,
+                 "threads": 8}, lambda b: timed(b, [wall, "--report", report_path], 8))
+        results["rows"] = [rows[0] if row["key"] == rows[0]["key"] else row for row in results["rows"]]
+        results["report"] = {"stains": largest, "pageMegabytes": os.path.getsize(report_path) / 1e6}
+        with open(path, "w") as f:
+            f.write(json.dumps(results, indent=1) + "\n")
+        return
     for size, thread_counts in loads:
         path = simulate(build, size, os.path.join(scratch, f"wall{size}.nfi"))
         for threads in thread_counts:

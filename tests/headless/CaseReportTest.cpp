@@ -121,6 +121,48 @@ std::vector<ShownNumber> shownNumbers(const std::string& dom)
         number.text = (*it)[2].str();
         numbers.push_back(number);
     }
+    // The stain tables: the table names the drops' path, each row its drop,
+    // each heading of numbers the member, decimals and scale of its column;
+    // a cell holds the exact value (data-sort) and the text. Read by plain
+    // scanning: a regular expression over a table of many rows recurses per
+    // character.
+    for (size_t t = dom.find("<table"); t != std::string::npos; t = dom.find("<table", t + 1)) {
+        const size_t tagEnd = dom.find('>', t);
+        const size_t tableEnd = dom.find("</table>", t);
+        if (tagEnd == std::string::npos || tableEnd == std::string::npos) break;
+        const std::string drops = attribute(dom.substr(t, tagEnd - t), "data-path");
+        if (drops.empty()) continue;
+        const std::string content = dom.substr(tagEnd + 1, tableEnd - tagEnd - 1);
+        std::vector<ShownNumber> columns; // per column: its member (empty where it shows no number), decimals, scale
+        for (size_t h = content.find("<th"); h != std::string::npos; h = content.find("<th", h + 1)) {
+            if (content[h + 3] != ' ' && content[h + 3] != '>') continue; // <thead>
+            const std::string tag = content.substr(h, content.find('>', h) - h);
+            ShownNumber column;
+            column.path = attribute(tag, "data-member");
+            column.decimals = std::atoi(attribute(tag, "data-decimals").c_str());
+            column.scale = std::strtod(attribute(tag, "data-scale").c_str(), nullptr);
+            columns.push_back(column);
+        }
+        for (size_t r = content.find("<tr"); r != std::string::npos; r = content.find("<tr", r + 1)) {
+            const size_t rowEnd = content.find("</tr>", r);
+            const std::string index = attribute(content.substr(r, content.find('>', r) - r), "data-index");
+            if (index.empty() || rowEnd == std::string::npos) continue;
+            size_t c = 0;
+            for (size_t d = content.find("<td", r); d != std::string::npos && d < rowEnd; d = content.find("<td", d + 1), ++c) {
+                const size_t cellTagEnd = content.find('>', d);
+                const size_t cellEnd = content.find("</td>", d);
+                const std::string tag = content.substr(d, cellTagEnd - d);
+                const std::string text = content.substr(cellTagEnd + 1, cellEnd - cellTagEnd - 1);
+                if (c >= columns.size() || columns[c].path.empty() || text.find('<') != std::string::npos) continue;
+                if (tag.find("none") != std::string::npos) continue; // not measured, not used
+                ShownNumber number = columns[c];
+                number.path = drops + "." + index + "." + columns[c].path;
+                number.value = attribute(tag, "data-sort");
+                number.text = text;
+                numbers.push_back(number);
+            }
+        }
+    }
     return numbers;
 }
 

@@ -43,6 +43,22 @@ std::string text(const json& value) { return value.is_string() ? htmlText(value.
 
 std::string none(const char* words = "\u2014") { return std::string("<span class=\"none\">") + words + "</span>"; }
 
+// The shown text of `value` (a number) scaled by `scale` with `decimals`
+// digits, and the scale as the page names it.
+std::string shownText(double value, int decimals, double scale)
+{
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.*f", decimals, value * scale);
+    return shown;
+}
+
+std::string scaleText(double scale)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", scale);
+    return text;
+}
+
 // The number at `path`, shown with `decimals` digits after scaling by
 // `scale` (100 for metres shown as centimetres), marked with its path and
 // exact value; a dash when the document holds no number there.
@@ -50,12 +66,9 @@ std::string number(const json& document, const std::string& path, int decimals, 
 {
     const json& value = at(document, path);
     if (!value.is_number()) return none();
-    char shown[64];
-    std::snprintf(shown, sizeof shown, "%.*f", decimals, value.get<double>() * scale);
-    char scaleText[32];
-    std::snprintf(scaleText, sizeof scaleText, "%g", scale);
     return "<span class=\"num\" data-path=\"" + htmlText(path) + "\" data-value=\"" + value.dump() +
-           "\" data-decimals=\"" + std::to_string(decimals) + "\" data-scale=\"" + scaleText + "\">" + shown + "</span>";
+           "\" data-decimals=\"" + std::to_string(decimals) + "\" data-scale=\"" + scaleText(scale) + "\">" +
+           shownText(value.get<double>(), decimals, scale) + "</span>";
 }
 
 std::string point(const json& document, const std::string& path, int decimals)
@@ -71,6 +84,27 @@ std::string numberCell(const json& document, const std::string& path, int decima
     const json& value = at(document, path);
     const std::string sort = value.is_number() ? " data-sort=\"" + value.dump() + "\"" : "";
     return "<td class=\"n\"" + sort + ">" + number(document, path, decimals, scale) + "</td>";
+}
+
+// A column of numbers of a stain table. The table names the drops' path
+// (data-path), each row its drop (data-index) and each such heading the
+// member its cells show with their decimals and scale, so that a cell holds
+// only its exact value (data-sort, also the sort key) and its text: a file of
+// thousands of stains keeps every number checkable against its document
+// without writing its path into each of them.
+std::string numberHeading(const char* label, const std::string& member, int decimals, double scale = 1.0)
+{
+    return "<th class=\"n\" data-member=\"" + htmlText(member) + "\" data-decimals=\"" + std::to_string(decimals) +
+           "\" data-scale=\"" + scaleText(scale) + "\">" + label + "</th>";
+}
+
+// The cell of `drop`'s `member` (a dotted path within the drop) under its numberHeading.
+std::string dropNumberCell(const json& drop, const std::string& member, int decimals, double scale = 1.0)
+{
+    const json& value = at(drop, member);
+    if (!value.is_number()) return "<td class=\"n\">" + none() + "</td>";
+    return "<td class=\"n\" data-sort=\"" + value.dump() + "\">" + shownText(value.get<double>(), decimals, scale) +
+           "</td>";
 }
 
 std::string plural(size_t count, const char* noun)
@@ -384,13 +418,15 @@ std::string stainTable(const json& document, size_t k)
 {
     const json& dataset = document["state"]["datasets"][k];
     const bool hasFit = dataset["fit"].is_object();
-    const std::string path = "state.datasets." + std::to_string(k);
-    std::string html = "<table class=\"stains sortable\" id=\"stains-" + std::to_string(k) +
-                       "\"><thead><tr><th class=\"n\">line</th><th class=\"n\">x (m)</th><th class=\"n\">y (m)</th>"
-                       "<th class=\"n\">z (m)</th><th class=\"n\">\u03b1 (\u00b0)</th><th class=\"n\">\u03b2 (\u00b0)</th>"
-                       "<th class=\"n\">speed (m/s)</th><th class=\"n\">length (m)</th><th class=\"n\">points</th>"
-                       "<th class=\"n\">pairs met</th><th class=\"n\">straight-line miss (cm)</th>";
-    if (hasFit) html += "<th class=\"n\">fit residual (\u03c3)</th><th>down-weighted</th>";
+    const std::string path = "state.datasets." + std::to_string(k) + ".drops";
+    std::string html = "<table class=\"stains sortable\" id=\"stains-" + std::to_string(k) + "\" data-path=\"" + path +
+                       "\"><thead><tr>" + numberHeading("line", "line", 0) + numberHeading("x (m)", "position.0", 3) +
+                       numberHeading("y (m)", "position.1", 3) + numberHeading("z (m)", "position.2", 3) +
+                       numberHeading("\u03b1 (\u00b0)", "alpha", 1) + numberHeading("\u03b2 (\u00b0)", "beta", 1) +
+                       numberHeading("speed (m/s)", "speed", 2) + numberHeading("length (m)", "trajectoryLength", 3) +
+                       numberHeading("points", "points", 0) + numberHeading("pairs met", "pairsMet", 0) +
+                       numberHeading("straight-line miss (cm)", "straightLineMiss", 1, 100);
+    if (hasFit) html += numberHeading("fit residual (\u03c3)", "fitResidual", 2) + "<th>down-weighted</th>";
     const bool severalOrigins = dataset["origins"].is_array() && dataset["origins"].size() > 1;
     if (severalOrigins) html += "<th class=\"n\">origin</th>";
     html += "</tr></thead><tbody>";
@@ -399,22 +435,21 @@ std::string stainTable(const json& document, size_t k)
         for (const json& index : dataset["fit"]["downWeighted"]) downWeighted.at(index.get<size_t>()) = true;
     for (size_t j = 0; j < dataset["drops"].size(); ++j) {
         const json& drop = dataset["drops"][j];
-        const std::string p = path + ".drops." + std::to_string(j);
         html += std::string("<tr") + (downWeighted[j] ? " class=\"down-weighted\"" : "") + " data-index=\"" +
                 std::to_string(j) + "\">";
-        html += numberCell(document, p + ".line", 0);
-        for (int axis = 0; axis < 3; ++axis) html += numberCell(document, p + ".position." + std::to_string(axis), 3);
+        html += dropNumberCell(drop, "line", 0);
+        for (int axis = 0; axis < 3; ++axis) html += dropNumberCell(drop, "position." + std::to_string(axis), 3);
         if (drop["measured"].get<bool>()) {
-            html += numberCell(document, p + ".alpha", 1) + numberCell(document, p + ".beta", 1);
+            html += dropNumberCell(drop, "alpha", 1) + dropNumberCell(drop, "beta", 1);
         } else {
             html += "<td class=\"n none\" title=\"not measured\">\u2014</td><td class=\"n none\" title=\"not measured\">"
                     "\u2014</td>";
         }
-        html += numberCell(document, p + ".speed", 2) + numberCell(document, p + ".trajectoryLength", 3) +
-                numberCell(document, p + ".points", 0) + numberCell(document, p + ".pairsMet", 0) +
-                numberCell(document, p + ".straightLineMiss", 1, 100);
+        html += dropNumberCell(drop, "speed", 2) + dropNumberCell(drop, "trajectoryLength", 3) +
+                dropNumberCell(drop, "points", 0) + dropNumberCell(drop, "pairsMet", 0) +
+                dropNumberCell(drop, "straightLineMiss", 1, 100);
         if (hasFit) {
-            html += drop["fitResidual"].is_number() ? numberCell(document, p + ".fitResidual", 2)
+            html += drop["fitResidual"].is_number() ? dropNumberCell(drop, "fitResidual", 2)
                                                     : "<td class=\"n none\" data-sort=\"-1\">not used</td>";
             html += std::string("<td data-sort=\"") + (downWeighted[j] ? "1\"><span class=\"flag\">yes</span>" : "0\">no") +
                     "</td>";

@@ -6,7 +6,11 @@
 // Every number shown names the document path it comes from and its exact
 // value (`<span class="num" data-path="state.datasets.0.origin.2"
 // data-value="1.1001" data-decimals="4" data-scale="1">1.1001</span>`), so
-// that what the page says can be checked against --json.
+// that what the page says can be checked against --json. In the stain tables
+// the table names the drops' path (`data-path="state.datasets.0.drops"`),
+// each row its drop (`data-index`), each heading the member its column shows
+// with its decimals and scale (`data-member="position.0" data-decimals="3"
+// data-scale="1"`), and each cell only its exact value (`data-sort`) and text.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
