@@ -40,6 +40,8 @@ import subprocess
 import sys
 import tempfile
 
+from readme_block import replace_block
+
 BANDS = [("slow", 2.0, 4.0), ("mid", 4.0, 6.0), ("fast", 7.0, 12.0)]
 NOISES = [("none", 0.0, 0.0), ("2° / 5 %", 2.0, 5.0), ("3° / 7 %", 3.0, 7.0)]
 FORMATS = ["NFIX", "NFIX after minError", "NFI", "DXF at 6 m/s", "DXF at band middle"]
@@ -49,11 +51,11 @@ BEGIN = "<!-- fit-sweep: begin (scripts/fit-sweep.py --readme README.md writes t
 END = "<!-- fit-sweep: end -->"
 
 
-def pattern_specs(patterns, near_wall):
+def pattern_cases(patterns, near_wall):
     """The patterns of every cell: room, seed, source, band and noise; the same draws on every run."""
     draw = random.Random(20270103 if not near_wall else 20270104)
     noises = [NOISES[1]] if near_wall else NOISES
-    specs = []
+    cases = []
     for band in BANDS:
         for noise in noises:
             for k in range(patterns):
@@ -62,15 +64,15 @@ def pattern_specs(patterns, near_wall):
                 x = draw.uniform(lo, hi)
                 y = draw.uniform(lo, hi) if room == "two-walls" else draw.uniform(-0.5, 0.5)
                 z = draw.uniform(0.8, 1.6)
-                specs.append({"room": room, "seed": 1000 + len(specs), "source": (x, y, z),
+                cases.append({"room": room, "seed": 1000 + len(cases), "source": (x, y, z),
                               "band": band, "noise": noise})
-    return specs
+    return cases
 
 
-def simulate(stainsim, spec, path):
-    band, noise = spec["band"], spec["noise"]
-    arguments = [stainsim, "--pattern", spec["room"], "--drops", str(STAINS), "--seed", str(spec["seed"]),
-                 "--source", "%.4f,%.4f,%.4f" % spec["source"], "--speed", "%g,%g" % (band[1], band[2]),
+def simulate(stainsim, case, path):
+    band, noise = case["band"], case["noise"]
+    arguments = [stainsim, "--pattern", case["room"], "--drops", str(STAINS), "--seed", str(case["seed"]),
+                 "--source", "%.4f,%.4f,%.4f" % case["source"], "--speed", "%g,%g" % (band[1], band[2]),
                  "--angle-noise", str(noise[1]), "--width-noise", str(noise[2]), "--max-path", "4", path]
     subprocess.run(arguments, check=True, capture_output=True)
 
@@ -85,8 +87,8 @@ def mahalanobis2(covariance, offset):
     return sum(offset[r] * inverse[r][k] * offset[k] for r in range(3) for k in range(3)) / det
 
 
-def run_format(headless, folder, spec, form):
-    band = spec["band"]
+def run_format(headless, folder, case, form):
+    band = case["band"]
     name = {"NFIX": "p.nfix", "NFIX after minError": "p.nfix", "NFI": "p.nfi"}.get(form, "p.gorixdxf")
     path = os.path.join(folder, name)
     arguments = [headless, path, "--set", "%s:length=%g" % (path, LENGTH)]
@@ -103,9 +105,9 @@ def run_format(headless, folder, spec, form):
     if fit:
         offset = [p - q for p, q in zip(fit["position"], truth["source"])]
     return {
-        "format": form, "band": band[0], "noise": spec["noise"][0], "room": spec["room"], "seed": spec["seed"],
+        "format": form, "band": band[0], "noise": case["noise"][0], "room": case["room"], "seed": case["seed"],
         "stains": stain_count(os.path.join(folder, "p.nfix")),
-        "source": spec["source"],
+        "source": case["source"],
         "estimateError": truth["distance"],
         "fitted": fit is not None,
         "fitError": truth["fit"]["distance"] if fit else None,
@@ -122,21 +124,21 @@ def stain_count(path):
         return len(json.load(f)["stains"])
 
 
-def run_pattern(build, spec):
+def run_pattern(build, case):
     """Every format of one pattern. A source from which fewer than two thirds of the drops can reach
     the walls within the path limit (slow drops far from the wall) makes no pattern an analyst meets:
     it is drawn again, nearer, from the pattern's own seed, until it does."""
     with tempfile.TemporaryDirectory(prefix="fit-sweep-") as folder:
-        redraw = random.Random(spec["seed"])
+        redraw = random.Random(case["seed"])
         while True:
             for ending in ("nfix", "nfi", "gorixdxf"):
-                simulate(build + "/bin/stainsim", spec, os.path.join(folder, "p." + ending))
+                simulate(build + "/bin/stainsim", case, os.path.join(folder, "p." + ending))
             if stain_count(os.path.join(folder, "p.nfix")) * 3 >= STAINS * 2:
                 break
-            x, y, z = spec["source"]
+            x, y, z = case["source"]
             shrink = redraw.uniform(0.6, 0.9)
-            spec = dict(spec, source=(0.3 + (x - 0.3) * shrink, y if spec["room"] == "one-wall" else 0.3 + (y - 0.3) * shrink, z))
-        return [run_format(build + "/bin/velmora-headless", folder, spec, form) for form in FORMATS]
+            case = dict(case, source=(0.3 + (x - 0.3) * shrink, y if case["room"] == "one-wall" else 0.3 + (y - 0.3) * shrink, z))
+        return [run_format(build + "/bin/velmora-headless", folder, case, form) for form in FORMATS]
 
 
 def centimetres(value):
@@ -199,17 +201,6 @@ def examples_table(build, root):
     return "\n".join(lines)
 
 
-def replace_block(path, text):
-    with open(path, encoding="utf-8") as f:
-        content = f.read()
-    begin, end = content.find(BEGIN), content.find(END)
-    if begin < 0 or end < begin:
-        raise SystemExit("fit-sweep: %s has no fit-sweep markers" % path)
-    content = content[:begin + len(BEGIN)] + "\n" + text + "\n" + content[end:]
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(content)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build")
@@ -220,11 +211,11 @@ def main():
     options = parser.parse_args()
     build = os.path.abspath(options.build)
 
-    specs = pattern_specs(options.patterns, False)
-    near_specs = pattern_specs(options.patterns, True)
+    cases = pattern_cases(options.patterns, False)
+    near_cases = pattern_cases(options.patterns, True)
     results, near = [], []
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
-        futures = {pool.submit(run_pattern, build, spec): spec in near_specs for spec in specs + near_specs}
+        futures = {pool.submit(run_pattern, build, case): case in near_cases for case in cases + near_cases}
         failed = False
         for future in concurrent.futures.as_completed(futures):
             try:
@@ -242,7 +233,7 @@ def main():
         with open(options.json, "w", encoding="utf-8") as f:
             json.dump({"runs": results, "nearWall": near}, f, indent=1)
     if options.readme:
-        replace_block(options.readme, text)
+        replace_block(options.readme, BEGIN, END, text)
     return 1 if failed else 0
 
 

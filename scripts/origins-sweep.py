@@ -36,6 +36,8 @@ import subprocess
 import sys
 import tempfile
 
+from readme_block import replace_block
+
 FORMATS = [("NFIX", "p.nfix"), ("DXF at 6 m/s", "p.gorixdxf")]
 SOURCES = [1, 2, 3]
 SPEEDS = (4.0, 9.0)
@@ -46,10 +48,10 @@ BEGIN = "<!-- origins-sweep: begin (scripts/origins-sweep.py --readme README.md 
 END = "<!-- origins-sweep: end -->"
 
 
-def wall_specs(walls):
+def wall_cases(walls):
     """The walls of every count of sources: seed, sources and stains per source; the same draws on every run."""
     draw = random.Random(20270126)
-    specs = []
+    cases = []
     for count in SOURCES:
         for _ in range(walls):
             y = draw.uniform(-0.5, 0.5)
@@ -58,13 +60,13 @@ def wall_specs(walls):
                 if k > 0:
                     y += draw.uniform(0.4, 1.5)
                 blows.append(((draw.uniform(0.5, 1.5), y, draw.uniform(0.9, 1.5)), draw.randint(20, 40)))
-            specs.append({"sources": count, "seed": 2600 + 10 * len(specs), "blows": blows})
-    return specs
+            cases.append({"sources": count, "seed": 2600 + 10 * len(cases), "blows": blows})
+    return cases
 
 
-def simulate(stainsim, spec, path):
-    (first, drops), more = spec["blows"][0], spec["blows"][1:]
-    arguments = [stainsim, "--pattern", "one-wall", "--drops", str(drops), "--seed", str(spec["seed"]),
+def simulate(stainsim, case, path):
+    (first, drops), more = case["blows"][0], case["blows"][1:]
+    arguments = [stainsim, "--pattern", "one-wall", "--drops", str(drops), "--seed", str(case["seed"]),
                  "--source", "%.4f,%.4f,%.4f" % first, "--speed", "%g,%g" % SPEEDS,
                  "--angle-noise", str(NOISE[0]), "--width-noise", str(NOISE[1]), "--max-path", "4"]
     for source, count in more:
@@ -82,7 +84,7 @@ def mahalanobis2(covariance, offset):
     return sum(offset[r] * inverse[r][k] * offset[k] for r in range(3) for k in range(3)) / det
 
 
-def run_format(headless, folder, spec, form, name):
+def run_format(headless, folder, case, form, name):
     path = os.path.join(folder, name)
     arguments = [headless, path, "--set", "%s:length=%g" % (path, LENGTH), "--origins", "auto", "--json"]
     done = subprocess.run(arguments, capture_output=True, text=True)
@@ -102,8 +104,8 @@ def run_format(headless, folder, spec, form, name):
                         "largestSemiAxis": max(origin["semiAxes"])})
     fit = dataset["fit"]
     return {
-        "format": form, "sources": spec["sources"], "seed": spec["seed"],
-        "blows": [list(s) + [n] for s, n in spec["blows"]],
+        "format": form, "sources": case["sources"], "seed": case["seed"],
+        "blows": [list(s) + [n] for s, n in case["blows"]],
         "stains": len(dataset["drops"]),
         "found": len(origins),
         "separation": (dataset["originSearch"] or {}).get("separation"),
@@ -113,11 +115,11 @@ def run_format(headless, folder, spec, form, name):
     }
 
 
-def run_wall(build, spec):
+def run_wall(build, case):
     with tempfile.TemporaryDirectory(prefix="origins-sweep-") as folder:
         for _, name in FORMATS:
-            simulate(build + "/bin/stainsim", spec, os.path.join(folder, name))
-        return [run_format(build + "/bin/velmora-headless", folder, spec, form, name) for form, name in FORMATS]
+            simulate(build + "/bin/stainsim", case, os.path.join(folder, name))
+        return [run_format(build + "/bin/velmora-headless", folder, case, form, name) for form, name in FORMATS]
 
 
 def centimetres(value):
@@ -155,17 +157,6 @@ def table(results):
     return "\n".join(lines)
 
 
-def replace_block(path, text):
-    with open(path, encoding="utf-8") as f:
-        content = f.read()
-    begin, end = content.find(BEGIN), content.find(END)
-    if begin < 0 or end < begin:
-        raise SystemExit("origins-sweep: %s has no origins-sweep markers" % path)
-    content = content[:begin + len(BEGIN)] + "\n" + text + "\n" + content[end:]
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(content)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build")
@@ -175,11 +166,11 @@ def main():
     parser.add_argument("--readme")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
-    specs = wall_specs(options.walls)
+    cases = wall_cases(options.walls)
     results = []
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
-            for rows in pool.map(lambda spec: run_wall(build, spec), specs):
+            for rows in pool.map(lambda case: run_wall(build, case), cases):
                 results.extend(rows)
     except (subprocess.CalledProcessError, RuntimeError) as error:
         print("origins-sweep: %s" % error, file=sys.stderr)
@@ -190,7 +181,7 @@ def main():
         with open(options.json, "w", encoding="utf-8") as f:
             json.dump(results, f, indent=1)
     if options.readme:
-        replace_block(options.readme, text)
+        replace_block(options.readme, BEGIN, END, text)
     return 0
 
 
